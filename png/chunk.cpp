@@ -1,0 +1,133 @@
+// The chunk base class: payload, framing, copying; class references.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "png/pngimage.h"
+
+namespace {
+// Payloads grow in steps while their data arrives, so that a length field
+// alone never makes the reader allocate more than the stream delivers.
+constexpr uint32_t FirstReadStep = 64 * 1024;
+
+uint8_t* ReallocBlock(uint8_t* block, size_t size) {
+    uint8_t* grown = static_cast<uint8_t*>(std::realloc(block, size));
+    if (!grown) throw EOutOfMemory(SOutOfMemory);
+    return grown;
+}
+
+void PutBigEndian32(uint8_t* out, uint32_t value) {
+    out[0] = uint8_t(value >> 24);
+    out[1] = uint8_t(value >> 16);
+    out[2] = uint8_t(value >> 8);
+    out[3] = uint8_t(value);
+}
+
+// Reads up to count bytes, going on after short reads; returns the count read.
+int64_t ReadFully(TStream* stream, void* buffer, int64_t count) {
+    int64_t done = 0;
+    while (done < count) {
+        int64_t got = stream->Read(static_cast<uint8_t*>(buffer) + done, count - done);
+        if (got <= 0) break;
+        done += got;
+    }
+    return done;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- class references
+std::string TChunkClassInfo::TypeName() const {
+    size_t length = std::strlen(Name);
+    return length > 6 ? std::string(Name + 6) : std::string();
+}
+
+bool TChunkClassInfo::InheritsFrom(const TChunkClassInfo* other) const {
+    for (const TChunkClassInfo* c = this; c; c = c->Parent)
+        if (c == other) return true;
+    return false;
+}
+
+const TChunkClassInfo TChunk::ClassInfo = {
+    "TChunk", nullptr, [](TPNGObject* owner) -> TChunk* { return new TChunk(owner); }};
+
+CHUNK_CLASS_DEFINE(TChunkIEND, TChunk);
+
+bool ChunkTypeIs(const uint8_t type[4], const char* name) {
+    size_t i = 0;
+    for (; i < 4 && type[i] != 0; ++i)
+        if (name[i] != char(type[i])) return false;
+    return name[i] == '\0';
+}
+
+// ---------------------------------------------------------------- TChunk
+TChunk::TChunk(TPNGObject* owner)
+    : Payload(ReallocBlock(nullptr, 1)), PayloadSize(0), OwnerImage(owner), ChunkType{0, 0, 0, 0} {}
+
+void TChunk::InitChunkType(TChunkClass chunkClass) {
+    std::string type = chunkClass->TypeName();
+    if (type.size() == 4) std::memcpy(ChunkType, type.data(), 4);
+}
+
+TChunk::~TChunk() { std::free(Payload); }
+
+void TChunk::ResizePayload(uint32_t size) {
+    Payload = ReallocBlock(Payload, size_t(size) + 1);
+    PayloadSize = size;
+}
+
+void TChunk::CopyFrom(TChunk* source) {
+    std::memcpy(ChunkType, source->ChunkType, 4);
+    ResizePayload(source->PayloadSize);
+    if (PayloadSize > 0) std::memcpy(Payload, source->Payload, PayloadSize);
+}
+
+bool TChunk::ReadBody(TStream* stream, const uint8_t type[4], int32_t length) {
+    // Read the data in growing steps: a chunk cut short by the end of the
+    // stream keeps what arrived and then fails the CRC test.
+    uint32_t wanted = length > 0 ? uint32_t(length) : 0;
+    uint32_t received = 0;
+    ResizePayload(0);
+    while (received < wanted) {
+        uint32_t step = std::min(wanted - received, std::max(FirstReadStep, received));
+        ResizePayload(received + step);
+        int64_t got = ReadFully(stream, Payload + received, step);
+        received += uint32_t(got);
+        if (uint32_t(got) < step) {
+            ResizePayload(received);
+            break;
+        }
+    }
+
+    uint8_t stored[4] = {0, 0, 0, 0};
+    int64_t crcBytes = ReadFully(stream, stored, 4);
+    uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
+    crc = UpdateCrc(crc, Payload, int32_t(PayloadSize)) ^ 0xFFFFFFFFu;
+    uint32_t storedCrc = (uint32_t(stored[0]) << 24) | (uint32_t(stored[1]) << 16) |
+                         (uint32_t(stored[2]) << 8) | stored[3];
+    if (received < wanted || crcBytes < 4 || storedCrc != crc)
+        OwnerImage->Fail<EPngInvalidCRC>(EPngCrcErrorText);
+    return true;
+}
+
+bool TChunk::WriteBody(TStream* stream) { return WriteFramed(stream); }
+
+bool TChunk::WriteFramed(TStream* stream) {
+    uint8_t frame[8];
+    PutBigEndian32(frame, PayloadSize);
+    std::memcpy(frame + 4, ChunkType, 4);
+    stream->Write(frame, 8);
+    if (PayloadSize > 0) stream->Write(Payload, PayloadSize);
+    uint32_t crc = UpdateCrc(0xFFFFFFFFu, ChunkType, 4);
+    crc = UpdateCrc(crc, Payload, int32_t(PayloadSize)) ^ 0xFFFFFFFFu;
+    uint8_t trailer[4];
+    PutBigEndian32(trailer, crc);
+    stream->Write(trailer, 4);
+    return true;
+}
+
+TChunkIHDR* TChunk::OwnerHeader() const {
+    TChunk* first = OwnerImage ? OwnerImage->ChunkList->ItemAt(0) : nullptr;
+    if (!first || !first->ClassType()->InheritsFrom(&TChunkIHDR::ClassInfo))
+        throw EInvalidCast(SInvalidCast);
+    return static_cast<TChunkIHDR*>(first);
+}

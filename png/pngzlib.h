@@ -1,0 +1,74 @@
+// The zlib binding of the PNG component: the streaming inflate that pulls
+// image data out of a run of IDAT chunks, the streaming deflate that writes
+// it as a run of IDAT chunks, and whole-buffer inflate and deflate for
+// compressed text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <zlib.h>
+
+class TStream;
+class TChunkIDAT;
+
+// ---------------------------------------------------------------- reading
+constexpr int32_t InflateInputBytes = 65535;
+
+// One decoding run: zlib's stream, the input buffer refilled from the
+// source stream, and the source stream.
+struct TInflateContext {
+    z_stream Zlib;
+    uint8_t* Input = nullptr;  // InflateInputBytes bytes
+    TStream* Source = nullptr;
+    // Implementation state of the run (input pending in Input, and where
+    // the data of the current chunk ends in the source stream).
+    int64_t ChunkDataEnd = 0;
+    bool StreamEnded = false;
+};
+
+void StartInflate(TStream* source, TInflateContext& context);
+void EndInflate(TInflateContext& context);
+
+// Fills dest with count decompressed bytes of image data, crossing into the
+// IDAT chunks that follow as needed and testing the CRC of each chunk whose
+// data is used up (crc runs over the current chunk's type and data). Returns
+// the number of bytes delivered: count, or less when the source stream ends.
+int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
+                        uint32_t& crc);
+
+// The description of a zlib return code appended to the decompress message,
+// "data error (-3)" for -3.
+std::string ZlibResultText(int code);
+
+// Inflates a whole zlib stream. On failure returns false with zlib's
+// message in errorText; output keeps what was produced.
+bool InflateBuffer(const uint8_t* input, uint32_t inputLength, std::vector<uint8_t>& output,
+                   std::string& errorText);
+
+// ---------------------------------------------------------------- writing
+// One write of the image data: zlib's stream, the output buffer of one IDAT
+// chunk's data, and the destination stream.
+struct TDeflateContext {
+    z_stream Zlib;
+    uint8_t* Output = nullptr;  // BufferBytes bytes
+    uint32_t BufferBytes = 0;
+    TStream* Destination = nullptr;
+};
+
+void StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes,
+                  TDeflateContext& context);
+void EndDeflate(TDeflateContext& context);
+// Feeds bytes to the deflate stream, emitting a full IDAT chunk whenever the
+// output buffer fills.
+void DeflateToIdat(TDeflateContext& context, const uint8_t* data, uint32_t count);
+// Finishes the stream and emits the rest as the last IDAT chunk.
+void FlushDeflate(TDeflateContext& context);
+// Writes one complete IDAT chunk: length, type, data, CRC.
+void EmitIdat(TStream* destination, const uint8_t* data, uint32_t length);
+
+// Deflates a whole buffer into one complete zlib stream. On failure returns
+// false with zlib's message in errorText.
+bool DeflateBuffer(const uint8_t* input, uint32_t inputLength, uint8_t level,
+                   std::vector<uint8_t>& output, std::string& errorText);

@@ -1,0 +1,83 @@
+// Builds PNG byte streams chunk by chunk, so that each test makes exactly the
+// file it needs: well-formed ones, and ones broken in one chosen way.
+//
+//   std::vector<uint8_t> png = PngBuilder()
+//       .Ihdr(2, 2, 8, 2)
+//       .ImageData(FilterNoneRows({{255, 0, 0, 0, 255, 0}, {0, 0, 255, 9, 9, 9}}))
+//       .Iend()
+//       .Build();
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/classes.h"
+
+namespace pngtest {
+
+using Bytes = std::vector<uint8_t>;
+
+// The PNG standard's CRC-32 over the chunk type and data, computed with zlib.
+uint32_t Crc32(const std::string& type, const Bytes& data);
+
+// The 13-byte body of an IHDR chunk.
+Bytes IhdrBody(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colorType,
+               uint8_t compression = 0, uint8_t filter = 0, uint8_t interlace = 0);
+
+// zlib stream of the bytes (level as for deflateInit).
+Bytes Compress(const Bytes& raw, int level = 6);
+
+// Packs samples of bitDepth bits (1, 2, 4, 8 or 16) into a row of bytes as
+// the PNG standard lays them out: leftmost sample in the most significant
+// bits, 16-bit samples big-endian, the last byte padded with zero bits.
+Bytes PackRow(const std::vector<uint16_t>& samples, int bitDepth);
+
+// Raw image data with filter type 0 (None) in front of every row.
+Bytes FilterNoneRows(const std::vector<Bytes>& rows);
+
+// Big-endian numbers.
+void AppendBe32(Bytes& out, uint32_t value);
+void AppendBe16(Bytes& out, uint16_t value);
+
+enum class Crc { Correct, Wrong };
+
+class PngBuilder {
+public:
+    // Starts with the 8 signature bytes unless told otherwise.
+    explicit PngBuilder(bool withSignature = true);
+
+    // Appends a chunk frame: length, type (its bytes as given, so a test may
+    // pass odd types; shorter ones are padded with zero bytes, longer ones are
+    // cut at 4), data, CRC (deliberately wrong when asked: the correct one
+    // with all bits inverted).
+    PngBuilder& Chunk(const std::string& type, const Bytes& data, Crc crc = Crc::Correct);
+    // Appends bytes as they are (a truncated frame, trailing garbage...).
+    PngBuilder& Raw(const Bytes& bytes);
+
+    PngBuilder& Ihdr(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colorType,
+                     uint8_t interlace = 0);
+    // Compresses the raw filtered image and appends it as IDAT chunks.
+    // pieceSizes gives the data length of the chunks in order; 0 makes an
+    // empty IDAT chunk. What is left after the listed sizes goes into one last
+    // chunk; a size beyond what is left takes only what is left. With no sizes
+    // the whole stream is one chunk.
+    PngBuilder& ImageData(const Bytes& rawImage, const std::vector<size_t>& pieceSizes = {},
+                          int level = 6);
+    // The same for an already compressed (perhaps damaged) zlib stream.
+    PngBuilder& CompressedImageData(const Bytes& zlibStream, const std::vector<size_t>& pieceSizes = {});
+    PngBuilder& Iend();
+
+    const Bytes& Build() const { return Data_; }
+    // A memory stream holding the bytes, at position 0.
+    std::unique_ptr<TMemoryStream> Stream() const;
+
+private:
+    Bytes Data_;
+};
+
+// Fills the stream with the bytes (replacing its content), position 0.
+void FillStream(TMemoryStream& stream, const Bytes& bytes);
+
+}  // namespace pngtest

@@ -1,0 +1,179 @@
+// Root object, persistent objects with their copy protocol, geometry and
+// byte streams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/sysutils.h"
+
+// Every toolkit object knows its class name; the copy protocol's error
+// message names the classes involved.
+class TObject {
+public:
+    virtual ~TObject() = default;
+    virtual const char* ClassName() const { return "TObject"; }
+};
+
+#define TOOLKIT_CLASS_NAME(Name) \
+    const char* ClassName() const override { return #Name; }
+
+// The copy protocol: Assign(source) offers the copy to source->AssignTo(this);
+// an object that cannot take it raises EConvertError
+// "Cannot assign a <source class> to a <destination class>".
+class TPersistent : public TObject {
+public:
+    TOOLKIT_CLASS_NAME(TPersistent)
+    virtual void Assign(TPersistent* source);
+    virtual void AssignTo(TPersistent* dest);
+
+protected:
+    [[noreturn]] void AssignError(const TPersistent* source) const;
+};
+
+struct TPoint {
+    int X = 0;
+    int Y = 0;
+};
+
+struct TRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = 0;
+    int Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+    bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
+    bool operator==(const TRect& o) const {
+        return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
+    }
+};
+
+inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+inline TRect Bounds(int left, int top, int width, int height) {
+    return TRect{left, top, left + width, top + height};
+}
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A byte stream. Read and Write return the number of bytes moved; a short
+// count is not an error for them. ReadBuffer and WriteBuffer raise
+// EReadError and EWriteError when the whole count cannot be moved.
+class TStream : public TObject {
+public:
+    TOOLKIT_CLASS_NAME(TStream)
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+    virtual int64_t Size();
+    virtual void SetSize(int64_t size);
+
+    int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, soBeginning); }
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    // Copies count bytes from source (the whole source from its start when
+    // count is 0); returns the count copied.
+    int64_t CopyFrom(TStream* source, int64_t count);
+};
+
+// A stream over memory that it does not own and never writes: a view of
+// bytes held elsewhere.
+class TCustomMemoryStream : public TStream {
+public:
+    TOOLKIT_CLASS_NAME(TCustomMemoryStream)
+    TCustomMemoryStream() = default;
+    TCustomMemoryStream(const void* data, int64_t size) { SetPointer(data, size); }
+    void SetPointer(const void* data, int64_t size);
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;  // writes nothing, returns 0
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return Size_; }
+    const uint8_t* Memory() const { return Memory_; }
+
+protected:
+    const uint8_t* Memory_ = nullptr;
+    int64_t Size_ = 0;
+    int64_t Position_ = 0;
+};
+
+// A growable stream in memory.
+class TMemoryStream : public TCustomMemoryStream {
+public:
+    TOOLKIT_CLASS_NAME(TMemoryStream)
+    TMemoryStream() = default;
+    ~TMemoryStream() override;
+    TMemoryStream(const TMemoryStream&) = delete;
+    TMemoryStream& operator=(const TMemoryStream&) = delete;
+
+    int64_t Write(const void* buffer, int64_t count) override;
+    void SetSize(int64_t size) override;
+    void Clear();
+    uint8_t* Memory() { return Data_; }
+    void LoadFromStream(TStream* stream);
+    void LoadFromFile(const std::string& fileName);
+    void SaveToStream(TStream* stream);
+    void SaveToFile(const std::string& fileName);
+
+private:
+    uint8_t* Data_ = nullptr;
+    int64_t Capacity_ = 0;
+};
+
+// File open modes, combined with |.
+constexpr uint16_t fmOpenRead = 0x0000;
+constexpr uint16_t fmOpenWrite = 0x0001;
+constexpr uint16_t fmOpenReadWrite = 0x0002;
+constexpr uint16_t fmShareDenyWrite = 0x0020;
+constexpr uint16_t fmCreate = 0xFF00;  // create, or truncate an existing file
+
+// A stream over a file. A file that cannot be opened raises EFOpenError
+// (EFCreateError for fmCreate) naming the file and the system's reason;
+// a failing read or write raises EReadError or EWriteError likewise.
+class TFileStream : public TStream {
+public:
+    TOOLKIT_CLASS_NAME(TFileStream)
+    TFileStream(const std::string& fileName, uint16_t mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+    // Forces written data to the disk; raises EWriteError on failure.
+    void Flush();
+    const std::string& FileName() const { return FileName_; }
+
+private:
+    std::string FileName_;
+    int Handle_ = -1;
+};
+
+// Writes a file through a temporary file in the same folder that replaces
+// the target only once it is complete: a failed write leaves an earlier
+// file of that name as it was. Write(stream) fills the file.
+template <class Writer>
+void SaveFileAtomically(const std::string& fileName, Writer&& write);
+
+// Implementation details of SaveFileAtomically.
+std::string CreateTemporaryFileBeside(const std::string& fileName);  // returns its name
+void CommitTemporaryFile(const std::string& tempName, const std::string& fileName);
+void DiscardTemporaryFile(const std::string& tempName);
+
+template <class Writer>
+void SaveFileAtomically(const std::string& fileName, Writer&& write) {
+    std::string tempName = CreateTemporaryFileBeside(fileName);
+    try {
+        {
+            TFileStream stream(tempName, fmOpenWrite);
+            write(static_cast<TStream*>(&stream));
+            stream.Flush();
+        }
+        CommitTemporaryFile(tempName, fileName);
+    } catch (...) {
+        DiscardTemporaryFile(tempName);
+        throw;
+    }
+}
