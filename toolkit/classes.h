@@ -59,6 +59,9 @@ enum TSeekOrigin { soBeginning, soCurrent, soEnd };
 // A byte stream. Read and Write return the number of bytes moved; a short
 // count is not an error for them. ReadBuffer and WriteBuffer raise
 // EReadError and EWriteError when the whole count cannot be moved.
+// Seek returns the new position; a position beyond the end is allowed (reads
+// there deliver nothing), one before the start raises EStreamError. SetSize
+// moves a position beyond the new end back to the end.
 class TStream : public TObject {
 public:
     TOOLKIT_CLASS_NAME(TStream)
@@ -78,7 +81,7 @@ public:
 };
 
 // A stream over memory that it does not own and never writes: a view of
-// bytes held elsewhere.
+// bytes held elsewhere. SetPointer starts a new view at position 0.
 class TCustomMemoryStream : public TStream {
 public:
     TOOLKIT_CLASS_NAME(TCustomMemoryStream)
@@ -110,8 +113,11 @@ public:
     void SetSize(int64_t size) override;
     void Clear();
     uint8_t* Memory() { return Data_; }
+    // Replace the content by the whole source, read from its start; position 0.
     void LoadFromStream(TStream* stream);
     void LoadFromFile(const std::string& fileName);
+    // Write the whole content, whatever the position; the file is written
+    // through SaveFileAtomically.
     void SaveToStream(TStream* stream);
     void SaveToFile(const std::string& fileName);
 

@@ -225,6 +225,11 @@ private:
     TCanvas* Canvas_ = nullptr;
     TColor TransparentColor_ = clDefault;
     void FreeCanvas();
+    // The memory DC that holds the image selected, made on first need; it
+    // stays the same DC for the bitmap's life.
+    HDC ImageDc() const;
+    // Makes handle (owned, may be null) the image, releasing the previous one.
+    void SetImage(HBITMAP handle, TPixelFormat format, int width, int height);
 };
 
 // ---------------------------------------------------------------- picture

@@ -10,10 +10,12 @@ namespace {
 
 // Graphic classes register themselves from static initialisers in other
 // files, so the registry is made on first use, not at an unknown point of
-// static initialisation.
+// static initialisation. It is never destroyed, so that classes may still
+// unregister from static destructors at process end. The toolkit's own
+// format is there from the start.
 std::vector<TPicture::TFileFormat>& Registry() {
-    static std::vector<TPicture::TFileFormat> formats;
-    return formats;
+    static auto* formats = new std::vector<TPicture::TFileFormat>{{"bmp", "Bitmaps", &TBitmap::ClassInfo}};
+    return *formats;
 }
 
 std::string LowerCase(std::string text) {
@@ -40,9 +42,18 @@ bool Matches(TGraphicClass formatClass, TGraphicClass wanted) {
 }  // namespace
 
 // ---------------------------------------------------------------- registry
+// The newest registration of an extension takes precedence; registering the
+// same extension and class again replaces the earlier entry.
 void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
                                   TGraphicClass graphicClass) {
-    Registry().push_back(TFileFormat{NormalExtension(extension), description, graphicClass});
+    std::string normal = NormalExtension(extension);
+    auto& formats = Registry();
+    formats.erase(std::remove_if(formats.begin(), formats.end(),
+                                 [&](const TFileFormat& f) {
+                                     return f.Extension == normal && f.GraphicClass == graphicClass;
+                                 }),
+                  formats.end());
+    formats.push_back(TFileFormat{normal, description, graphicClass});
 }
 
 // Removes the formats of the class and of the classes derived from it.
@@ -53,7 +64,6 @@ void TPicture::UnregisterGraphicClass(TGraphicClass graphicClass) {
                   formats.end());
 }
 
-// The latest registration of an extension wins.
 TGraphicClass TPicture::FindGraphicClass(const std::string& extension) {
     std::string wanted = NormalExtension(extension);
     const auto& formats = Registry();

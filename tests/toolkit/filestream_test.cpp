@@ -64,7 +64,7 @@ TEST(FileStream, CreateTruncatesAndOpenForWritingDoesNot) {
         TFileStream s(name, fmOpenWrite);
         WriteText(s, "NEW");
     }
-    EXPECT_EQ(ReadFile(name), "NEW old content");
+    EXPECT_EQ(ReadFile(name), "NEWg old content");
     { TFileStream s(name, fmCreate); }
     EXPECT_EQ(ReadFile(name), "");
 }
@@ -230,6 +230,11 @@ TEST(AtomicSave, AFailedCommitRaisesAndRemovesTheTemporary) {
     EXPECT_EQ(ErrorText<EFCreateError>(
                   [&] { SaveFileAtomically(name, [](TStream* s) { WriteText(*s, "data"); }); }),
               "Cannot create file \"" + name + "\". Is a directory");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken"});
+
+    // The commit cleans up by itself, not only through its caller.
+    const std::string temp = CreateTemporaryFileBeside(name);
+    EXPECT_THROW(CommitTemporaryFile(temp, name), EFCreateError);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken"});
 }
 

@@ -81,9 +81,40 @@ TEST_F(PictureTest, UnregisteringAClassRemovesItsDescendantsToo) {
 TEST_F(PictureTest, TheLatestRegistrationOfAnExtensionWinsUntilItIsRemoved) {
     TPicture::RegisterFileFormat("fke", "Early fakes", &TEarlyGraphic::ClassInfo);
     EXPECT_EQ(TPicture::FindGraphicClass("fke"), &TEarlyGraphic::ClassInfo);
-    TPicture::UnregisterGraphicClass(&TEarlyGraphic::ClassInfo);
+    TPicture::RegisterFileFormat("fke", "Fake pictures", &TFakeGraphic::ClassInfo);  // again: first once more
     EXPECT_EQ(TPicture::FindGraphicClass("fke"), &TFakeGraphic::ClassInfo);
+    TPicture::UnregisterGraphicClass(&TFakeGraphic::ClassInfo);
+    EXPECT_EQ(TPicture::FindGraphicClass("fke"), &TEarlyGraphic::ClassInfo);
+    TPicture::UnregisterGraphicClass(&TEarlyGraphic::ClassInfo);
+    EXPECT_EQ(TPicture::FindGraphicClass("fke"), nullptr);
     TPicture::RegisterFileFormat("early", "Early", &TEarlyGraphic::ClassInfo);
+}
+
+TEST_F(PictureTest, BitmapsAreKnownFromTheStart) {
+    EXPECT_EQ(TPicture::FindGraphicClass("BMP"), &TBitmap::ClassInfo);
+    EXPECT_EQ(TPicture::GraphicFilter(&TBitmap::ClassInfo), "Bitmaps (*.bmp)|*.bmp");
+    EXPECT_EQ(TPicture::GraphicExtension(&TBitmap::ClassInfo), "bmp");
+    // Registering it again replaces the entry rather than doubling it.
+    TPicture::RegisterFileFormat("bmp", "Bitmaps", &TBitmap::ClassInfo);
+    EXPECT_EQ(TPicture::GraphicFilter(&TBitmap::ClassInfo), "Bitmaps (*.bmp)|*.bmp");
+}
+
+TEST_F(PictureTest, BitmapGivesTheHeldBitmapOrReplacesTheGraphicByANewOne) {
+    TPicture picture;
+    int changes = 0;
+    picture.OnChange = [&](TPicture*) { ++changes; };
+    TBitmap* bitmap = picture.Bitmap();
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(picture.Graphic(), bitmap);
+    EXPECT_EQ(picture.Bitmap(), bitmap);  // held already: the same one
+    EXPECT_EQ(changes, 1);
+
+    TFakeGraphic fake;
+    fake.Content = "not a bitmap";
+    picture.SetGraphic(&fake);
+    TBitmap* replacement = picture.Bitmap();
+    EXPECT_EQ(picture.Graphic(), replacement);
+    EXPECT_TRUE(replacement->Empty());
 }
 
 TEST_F(PictureTest, LoadFromFilePicksTheClassByExtension) {
