@@ -77,11 +77,21 @@ static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
 struct BITMAP {
     LONG bmType;
     LONG bmWidth;
-    LONG bmHeight;
+    LONG bmHeight;      // always positive, whatever the orientation
     LONG bmWidthBytes;
     WORD bmPlanes;
     WORD bmBitsPixel;
     void* bmBits;  // the pixel memory of a DIB section, null otherwise
+};
+
+// What GetObjectA gives for a DIB section when the buffer is this large:
+// dsBmih keeps the height's sign (negative: rows top-down).
+struct DIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
 };
 
 struct PALETTEENTRY {
@@ -123,9 +133,14 @@ inline constexpr BYTE GetBValue(COLORREF c) { return BYTE(c >> 16); }
 // Device contexts
 HDC CreateCompatibleDC(HDC dc);  // null: compatible with the screen
 BOOL DeleteDC(HDC dc);
-HDC GetDC(HWND window);          // null: the screen
+HDC GetDC(HWND window);          // the screen, whatever the window
 int ReleaseDC(HWND window, HDC dc);
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // returns the previous bitmap
+// Selects a bitmap into a memory DC and returns the previous one (a new memory
+// DC holds a stock 1×1 monochrome bitmap). Unlike Windows, one bitmap may be
+// selected into several DCs at once.
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// Frees a bitmap or palette. Fails for a bitmap still selected into a DC;
+// stock objects are left alone.
 BOOL DeleteObject(HGDIOBJ object);
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF GetBkColor(HDC dc);
@@ -145,12 +160,24 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
               UINT usage);
 int SetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
               const BITMAPINFO* info, UINT usage);
+// The colour table of the DIB section selected into the DC.
+UINT GetDIBColorTable(HDC dc, UINT start, UINT count, RGBQUAD* colors);
+UINT SetDIBColorTable(HDC dc, UINT start, UINT count, const RGBQUAD* colors);
 
-// Transfers
+// Transfers. Scaling picks the nearest source pixel; a negative size mirrors.
+// Whatever lies outside the source or destination bitmap is neither read nor
+// written. Any raster operation that needs no brush is supported. A colour
+// source drawn onto a monochrome bitmap gives 1 (white) where it equals the
+// source DC's background colour; a monochrome source drawn onto colour gives
+// the destination DC's background colour for 1 and its text colour for 0; a
+// destination with a colour table gets each colour's nearest entry. The
+// screen DC shows nothing drawn onto it and gives nothing to read.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
             DWORD rop);
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
                 int srcWidth, int srcHeight, DWORD rop);
+// The source rectangle's y counts from the top row of the DIB, whatever its
+// orientation; colour-table pixels are read through the table in info.
 int StretchDIBits(HDC dest, int x, int y, int width, int height, int srcX, int srcY,
                   int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
                   UINT usage, DWORD rop);
@@ -171,3 +198,10 @@ int MulDiv(int number, int numerator, int denominator);
 // Not Win32: counts of live objects, so that tests can see leaks of handles.
 int GdiLiveObjectCount();
 int GdiLiveDCCount();
+// Not Win32: the pixel memory of any bitmap, laid out as GetObjectA describes
+// it (device bitmaps top-down); null for an invalid handle.
+void* GdiBitmapMemory(HBITMAP bitmap);
+// Not Win32: the colour table that GetDIBits picks for a bit count of 1, 4 or
+// 8 when it cannot use the bitmap's own; returns the number of entries
+// written (2, 16 or 256), 0 for other bit counts.
+UINT GdiStandardColorTable(UINT bitCount, RGBQUAD* colors);

@@ -41,8 +41,9 @@ public:
     void SetBackend(std::unique_ptr<TClipboardBackend> backend);
 
 private:
-    HBITMAP Bitmap_ = nullptr;
-    HPALETTE Palette_ = nullptr;
+    // Mutable: with a backend, reading the clipboard fetches its content.
+    mutable HBITMAP Bitmap_ = nullptr;
+    mutable HPALETTE Palette_ = nullptr;
     std::unique_ptr<TClipboardBackend> Backend_;
     void Refresh() const;
 };

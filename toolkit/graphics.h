@@ -225,8 +225,8 @@ private:
     TCanvas* Canvas_ = nullptr;
     TColor TransparentColor_ = clDefault;
     void FreeCanvas();
-    // The memory DC that holds the image selected, made on first need; it
-    // stays the same DC for the bitmap's life.
+    // The memory DC that holds the image selected (made with the first
+    // image or canvas); it stays the same DC for the bitmap's life.
     HDC ImageDc() const;
     // Makes handle (owned, may be null) the image, releasing the previous one.
     void SetImage(HBITMAP handle, TPixelFormat format, int width, int height);
