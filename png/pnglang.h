@@ -54,5 +54,8 @@ constexpr const char* EPngInvalidDeflateLevelText =
     "The \"Portable Network Graphics\" image could not be written because its compression level is not between 0 and 9.";
 constexpr const char* EPngDeflateInitText =
     "The \"Portable Network Graphics\" image could not be written because the compressor could not be started.";
+constexpr const char* EPngCompressText =
+    "Could not compress the image because the compressor failed.\r\n"
+    " Description: ";
 constexpr const char* EPngNoPaletteText =
     "This \"Portable Network Graphics\" image has indexed colors but no palette.";

@@ -26,6 +26,11 @@ struct TInflateContext {
     // the data of the current chunk ends in the source stream).
     int64_t ChunkDataEnd = 0;
     bool StreamEnded = false;
+    // The source stream's position, kept here so that no seek is needed.
+    int64_t Position = 0;
+    // The last inflate call filled its output: zlib may still hold decoded
+    // bytes that need no further input.
+    bool OutputFull = false;
 };
 
 void StartInflate(TStream* source, TInflateContext& context);
@@ -37,6 +42,11 @@ void EndInflate(TInflateContext& context);
 // the number of bytes delivered: count, or less when the source stream ends.
 int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
                         uint32_t& crc);
+
+// Decoding has ended in the current IDAT chunk: reads the rest of its data
+// through crc (in bounded slices) and tests its stored CRC. Leaves the
+// source stream behind that CRC. False when the CRC differs or is cut short.
+bool FinishIdat(TInflateContext& context, uint32_t& crc);
 
 // The description of a zlib return code appended to the decompress message,
 // "data error (-3)" for -3.
@@ -55,10 +65,14 @@ struct TDeflateContext {
     uint8_t* Output = nullptr;  // BufferBytes bytes
     uint32_t BufferBytes = 0;
     TStream* Destination = nullptr;
+    // The first negative zlib result met while feeding or finishing; the
+    // loops stop at it instead of waiting for progress that never comes.
+    int Result = Z_OK;
 };
 
-void StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes,
-                  TDeflateContext& context);
+// Returns the result of zlib's deflateInit2 (Z_OK when deflate started).
+int StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes,
+                 TDeflateContext& context);
 void EndDeflate(TDeflateContext& context);
 // Feeds bytes to the deflate stream, emitting a full IDAT chunk whenever the
 // output buffer fills.

@@ -1,0 +1,173 @@
+// The reading half of the zlib binding: the streaming inflate that pulls the
+// image data out of a run of IDAT chunks, and the whole-buffer inflate of
+// compressed text.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "png/pngimage.h"
+#include "png/pngzlib.h"
+
+namespace {
+
+// Raises through the owner of the chunk being decoded.
+template <class ErrorKind>
+[[noreturn]] void FailFor(TChunkIDAT* chunk, const std::string& message) {
+    if (chunk && chunk->OwnerImage) chunk->OwnerImage->Fail<ErrorKind>(message);
+    throw ErrorKind(message);
+}
+
+[[noreturn]] void FailZlib(TChunkIDAT* chunk, int code) {
+    FailFor<EPNGZLIBError>(chunk, std::string(EPngDecompressText) + ZlibResultText(code));
+}
+
+uint32_t ReadBe32(const uint8_t* bytes) {
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
+           uint32_t(bytes[3]);
+}
+
+// Reads count bytes of the source stream, fewer only where it ends, keeping
+// track of its position.
+int64_t ReadSource(TInflateContext& context, void* buffer, int64_t count) {
+    int64_t done = 0;
+    while (done < count) {
+        int64_t got = context.Source->Read(static_cast<uint8_t*>(buffer) + done, count - done);
+        if (got <= 0) break;
+        done += got;
+    }
+    context.Position += done;
+    return done;
+}
+
+// The data of the current chunk is used up: tests its stored CRC and reads
+// the frame of the next chunk, which must be an IDAT chunk.
+void CrossIntoNextIdat(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc) {
+    uint8_t frame[8];
+    if (ReadSource(context, frame, 4) != 4 || ReadBe32(frame) != (crc ^ 0xFFFFFFFFu))
+        FailFor<EPngInvalidCRC>(chunk, EPngCrcErrorText);
+    if (ReadSource(context, frame, 8) != 8 || !ChunkTypeIs(frame + 4, "IDAT"))
+        FailFor<EPNGMissingMultipleIDAT>(chunk, EPngMissingImagePartsText);
+    uint32_t length = ReadBe32(frame);
+    if (length > MaxChunkLength) FailFor<EPngError>(chunk, EPngChunkTooLongText);
+    crc = UpdateCrc(0xFFFFFFFFu, frame + 4, 4);
+    context.ChunkDataEnd = context.Position + length;
+    if (chunk) chunk->ChunkDataEnd = context.ChunkDataEnd;
+}
+
+// Refills the input buffer with the next slice of image data, crossing into
+// the following IDAT chunks (zero-length ones included) as needed. Returns
+// the number of bytes read; 0 when the source stream has ended.
+int64_t RefillInput(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc) {
+    while (context.Position >= context.ChunkDataEnd) CrossIntoNextIdat(chunk, context, crc);
+    int64_t want = std::min<int64_t>(InflateInputBytes, context.ChunkDataEnd - context.Position);
+    int64_t got = ReadSource(context, context.Input, want);
+    if (got > 0) {
+        crc = UpdateCrc(crc, context.Input, int32_t(got));
+        context.Zlib.next_in = context.Input;
+        context.Zlib.avail_in = uInt(got);
+    }
+    return got;
+}
+
+}  // namespace
+
+void StartInflate(TStream* source, TInflateContext& context) {
+    context = TInflateContext();
+    std::memset(&context.Zlib, 0, sizeof(context.Zlib));
+    context.Input = static_cast<uint8_t*>(std::malloc(InflateInputBytes));
+    if (!context.Input) throw EOutOfMemory(SOutOfMemory);
+    context.Source = source;
+    context.Position = source->Position();
+    // A failed initialisation shows as a stream error at the first inflate.
+    inflateInit(&context.Zlib);
+}
+
+void EndInflate(TInflateContext& context) {
+    inflateEnd(&context.Zlib);
+    std::free(context.Input);
+    context.Input = nullptr;
+}
+
+int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
+                        uint32_t& crc) {
+    if (count <= 0) return 0;
+    z_stream& zs = context.Zlib;
+    // The zlib stream ended earlier, yet the image needs more data.
+    if (context.StreamEnded) FailFor<EPNGMissingMultipleIDAT>(chunk, EPngMissingImagePartsText);
+
+    zs.next_out = dest;
+    zs.avail_out = uInt(count);
+    while (zs.avail_out > 0) {
+        if (zs.avail_in == 0 && !context.OutputFull) {
+            if (RefillInput(chunk, context, crc) == 0) break;  // the source has ended
+        }
+        const bool withoutInput = zs.avail_in == 0;
+        int code = inflate(&zs, Z_NO_FLUSH);
+        if (code == Z_BUF_ERROR && withoutInput) {
+            // zlib held no decoded bytes back: more input is needed.
+            context.OutputFull = false;
+            continue;
+        }
+        if (code < 0) FailZlib(chunk, code);
+        // A preset dictionary is not allowed in PNG, and zlib would wait for
+        // it forever.
+        if (code == Z_NEED_DICT) FailZlib(chunk, code);
+        context.OutputFull = zs.avail_out == 0;
+        if (code == Z_STREAM_END) {
+            context.StreamEnded = true;
+            context.OutputFull = false;
+            if (zs.avail_out > 0) FailFor<EPNGMissingMultipleIDAT>(chunk, EPngMissingImagePartsText);
+        }
+    }
+    return count - int32_t(zs.avail_out);
+}
+
+bool FinishIdat(TInflateContext& context, uint32_t& crc) {
+    while (context.Position < context.ChunkDataEnd) {
+        int64_t want = std::min<int64_t>(InflateInputBytes, context.ChunkDataEnd - context.Position);
+        int64_t got = ReadSource(context, context.Input, want);
+        if (got == 0) break;
+        crc = UpdateCrc(crc, context.Input, int32_t(got));
+    }
+    uint8_t stored[4];
+    return ReadSource(context, stored, 4) == 4 && ReadBe32(stored) == (crc ^ 0xFFFFFFFFu);
+}
+
+std::string ZlibResultText(int code) {
+    static const char* const texts[] = {
+        "incompatible version (-6)", "buffer error (-5)", "insufficient memory (-4)",
+        "data error (-3)",           "stream error (-2)", "file error (-1)",
+        "(0)",                       "stream end (1)",    "need dictionary (2)"};
+    if (code >= -6 && code <= 2) return texts[code + 6];
+    return "(" + std::to_string(code) + ")";
+}
+
+bool InflateBuffer(const uint8_t* input, uint32_t inputLength, std::vector<uint8_t>& output,
+                   std::string& errorText) {
+    output.clear();
+    errorText.clear();
+    z_stream zs;
+    std::memset(&zs, 0, sizeof(zs));
+    inflateInit(&zs);
+    zs.next_in = const_cast<Bytef*>(input);
+    zs.avail_in = inputLength;
+
+    uint8_t window[4096];
+    int code;
+    do {
+        zs.next_out = window;
+        zs.avail_out = sizeof(window);
+        code = inflate(&zs, Z_NO_FLUSH);
+        if (code == Z_OK || code == Z_STREAM_END) {
+            output.insert(output.end(), window, window + (sizeof(window) - zs.avail_out));
+        } else {
+            // A negative code, or a preset dictionary that PNG does not allow
+            // (zlib would wait for it forever).
+            if (zs.msg) errorText = zs.msg;
+            inflateEnd(&zs);
+            return false;
+        }
+    } while (code != Z_STREAM_END);
+    inflateEnd(&zs);
+    return true;
+}

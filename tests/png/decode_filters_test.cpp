@@ -1,0 +1,137 @@
+// The row filters, the Paeth predictor and the row geometry.
+#include <gtest/gtest.h>
+
+#include "decode_support.h"
+
+using namespace decodetest;
+
+namespace {
+
+TEST(Paeth, PicksTheNeighbourNearestTheEstimate) {
+    struct Case {
+        uint8_t left, up, upperLeft, expected;
+    };
+    // pa = |up - upperLeft|, pb = |left - upperLeft|, pc = |left + up - 2 upperLeft|
+    const Case cases[] = {
+        {7, 7, 7, 7},        // all equal: left
+        {10, 20, 10, 20},    // pa 10, pb 0, pc 10: up
+        {10, 20, 15, 15},    // pa 5, pb 5, pc 0: upper-left
+        {100, 0, 50, 50},    // pa 50, pb 50, pc 0: upper-left
+        {6, 3, 5, 3},        // pa 2 > pb 1 = pc 1: up
+        {2, 6, 2, 6},        // pa 4, pb 0, pc 4: up
+        {4, 4, 8, 4},        // pa 4 = pb 4, pc 8: left
+        {255, 255, 0, 255},  // pa 255 = pb 255, pc 510: left
+        {0, 255, 255, 0},    // pa 0: left
+        {200, 10, 100, 100}, // pa 90, pb 100, pc 10: upper-left
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PaethPredictor(c.left, c.up, c.upperLeft), c.expected)
+            << int(c.left) << " " << int(c.up) << " " << int(c.upperLeft);
+}
+
+// Drives Unfilter on hand-made rows.
+class UnfilterTest : public testing::Test {
+protected:
+    Bytes Run(uint8_t type, const Bytes& cur, const Bytes& prev, int pixelBytes) {
+        Bytes current = {type};
+        current.insert(current.end(), cur.begin(), cur.end());
+        Bytes previous = {0};
+        previous.insert(previous.end(), prev.begin(), prev.end());
+        TPNGObject png;
+        TChunkIDAT idat(&png);
+        idat.RowBuffers[0] = previous.data();
+        idat.RowBuffers[1] = current.data();
+        idat.CurrentRow = 1;
+        idat.ScanlineBytes = int32_t(cur.size());
+        idat.PixelBytes = pixelBytes;
+        idat.Unfilter();
+        idat.RowBuffers[0] = idat.RowBuffers[1] = nullptr;  // not the chunk's to free
+        return Bytes(current.begin() + 1, current.end());
+    }
+};
+
+TEST_F(UnfilterTest, EachFilterType) {
+    const Bytes zero(6, 0);
+    const Bytes prev = {200, 100, 50, 10, 20, 255};
+    // Sub, 3 bytes per pixel: the first pixel stays, the rest add their left byte.
+    EXPECT_EQ(Run(1, {1, 2, 3, 4, 5, 6}, prev, 3), (Bytes{1, 2, 3, 5, 7, 9}));
+    // Up, modulo 256.
+    EXPECT_EQ(Run(2, {100, 1, 2, 3, 4, 5}, prev, 1), (Bytes{44, 101, 52, 13, 24, 4}));
+    // Average on the first scanline: half the left byte only.
+    EXPECT_EQ(Run(3, {10, 10, 10, 10}, Bytes(4, 0), 1), (Bytes{10, 15, 17, 18}));
+    // Average without overflow: left 255 and up 255 predict 255.
+    EXPECT_EQ(Run(3, {255, 1}, {0, 255}, 1), (Bytes{255, 0}));
+    // Paeth on the first scanline acts as Sub.
+    EXPECT_EQ(Run(4, {1, 2, 3, 4, 5, 6}, zero, 2), Run(1, {1, 2, 3, 4, 5, 6}, zero, 2));
+    // Paeth with a previous row: pixel 0 adds up, then the predictor.
+    // (left 11, up 30, upper-left 10 predict 30).
+    EXPECT_EQ(Run(4, {1, 1}, {10, 30}, 1), (Bytes{11, 31}));
+    // None and unknown types: unchanged.
+    for (uint8_t type : {0, 5, 7, 255}) EXPECT_EQ(Run(type, {9, 8, 7}, {1, 1, 1}, 1), (Bytes{9, 8, 7}));
+}
+
+TEST_F(UnfilterTest, AgreesWithTheFilterOfTheStandard) {
+    const SampleImage image = RandomImage(23, 2, 6, 16, 99);  // 8 bytes per pixel
+    const Bytes row0 = PackedScanline(image, 0, 0, 1), row1 = PackedScanline(image, 1, 0, 1);
+    for (uint8_t type = 0; type < 5; ++type) {
+        const Bytes filtered = FilterScanline(type, row1, row0, 8);
+        EXPECT_EQ(Run(type, Bytes(filtered.begin() + 1, filtered.end()), row0, 8), row1) << int(type);
+    }
+}
+
+TEST(RowGeometry, ScanlineAndPixelBytes) {
+    struct Case {
+        uint32_t width;
+        uint8_t colorType, depth;
+        int32_t scanline, pixel;
+    };
+    const Case cases[] = {
+        {3, 0, 16, 6, 2}, {9, 3, 1, 2, 1},  {9, 0, 2, 3, 1},  {5, 0, 4, 3, 1},  {5, 3, 8, 5, 1},
+        {5, 2, 8, 15, 3}, {5, 2, 16, 30, 6}, {5, 4, 8, 10, 2}, {5, 4, 16, 20, 4}, {5, 6, 8, 20, 4},
+        {5, 6, 16, 40, 8}, {0, 6, 16, 0, 8}, {65535, 6, 16, 524280, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << int(c.colorType) << " depth " << int(c.depth) << " width " << c.width);
+        TPNGObject png;
+        const Bytes file = pngtest::PngBuilder().Ihdr(c.width, 1, c.depth, c.colorType).Build();
+        ReadError(png, file);
+        int32_t scanline = -1, pixel = -1;
+        png.RowGeometry(scanline, pixel);
+        EXPECT_EQ(scanline, c.scanline);
+        EXPECT_EQ(pixel, c.pixel);
+        EXPECT_EQ(ScanlineLength(int32_t(c.width), c.colorType, c.depth), c.scanline);
+    }
+}
+
+TEST(RowGeometry, WithoutHeaderOrForOtherColorTypes) {
+    TPNGObject png;
+    int32_t scanline = -1, pixel = -1;
+    png.RowGeometry(scanline, pixel);
+    EXPECT_EQ(scanline, 0);
+    EXPECT_EQ(pixel, 0);
+    EXPECT_EQ(ScanlineLength(10, 1, 8), 0);
+    EXPECT_EQ(ScanlineLength(10, 5, 8), 0);
+}
+
+TEST(PassTables, Adam7) {
+    // The standard's pattern: the pass (1 to 7) of each pixel of an 8 x 8 block.
+    const char* pattern[8] = {"16462646", "77777777", "56565656", "77777777",
+                              "36463646", "77777777", "56565656", "77777777"};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            int pass = -1;
+            for (int p = 0; p < 7; ++p)
+                if (y >= PassRowStart[p] && (y - PassRowStart[p]) % PassRowStep[p] == 0 && x >= PassColumnStart[p] &&
+                    (x - PassColumnStart[p]) % PassColumnStep[p] == 0)
+                    pass = pass < 0 ? p : 99;  // each pixel in exactly one pass
+            EXPECT_EQ(pass + 1, pattern[y][x] - '0') << x << "," << y;
+        }
+    EXPECT_EQ(SampleMask[1], 1);
+    EXPECT_EQ(SampleMask[4], 15);
+    EXPECT_EQ(SampleMask[8], 255);
+    EXPECT_EQ(FirstShift[1], 7);
+    EXPECT_EQ(FirstShift[4], 4);
+    EXPECT_EQ(FirstShift[8], 0);
+}
+
+}  // namespace
