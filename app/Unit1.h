@@ -1,0 +1,42 @@
+// The main window: the command strip on the left, the loaded PNG drawn on the
+// window, the alpha mask in the image box on the right.
+#pragma once
+
+#include "png/pngimage.h"
+#include "toolkit/forms/dialogs.h"
+#include "toolkit/forms/forms.h"
+
+class TForm1 : public TForm {
+public:
+    TOOLKIT_CLASS_NAME(TForm1)
+    explicit TForm1(TComponent* owner);
+
+    TPanel* Panel1;
+    TImage* Image3;  // decoration
+    TImage* Image1;  // the about button
+    TLabel* Label1;  // Load PNG
+    TLabel* Label2;  // Make Mask
+    TLabel* Label4;  // Save Mask
+    TLabel* Label5;  // Clear
+    TImage* im2;     // the mask
+    TOpenPictureDialog* op;
+    TSavePictureDialog* sd;
+
+    void FormCreate(TObject* sender);
+    void FormDestroy(TObject* sender);
+    void Label1Click(TObject* sender);
+    void Label2Click(TObject* sender);
+    void Label4Click(TObject* sender);
+    void Label5Click(TObject* sender);
+    void Image1Click(TObject* sender);
+
+private:
+    TLabel* MakeCommand(int top, const char* caption, void (TForm1::*handler)(TObject*));
+};
+
+extern TForm1* Form1;
+
+// The working objects, alive from FormCreate to FormDestroy.
+extern TPNGObject* SourcePng;  // the loaded image
+extern TBitmap* WorkBitmap;    // scratch of the mask extraction
+extern TBitmap* MaskBitmap;    // the finished mask

@@ -1,0 +1,47 @@
+// The alpha mask of a PNG image, written row by row from its alpha plane.
+#include "app/maskextract.h"
+
+#include <cstdint>
+
+const char* const SNoAlphaChannel =
+    "The image has no alpha channel (PNG colour type %d); only grey with alpha (colour type 4) and "
+    "RGB with alpha (colour type 6) images give a mask.";
+
+bool ExtractAlphaMask(TPNGObject* source, TBitmap* work, TBitmap* mask) {
+    // A header whose read failed owns no pixels: there is no alpha plane to read.
+    if (source->HasHeader() && !source->HeaderChunk()->HasStorage())
+        throw EPNGHeaderNotPresent(EPngNoValidHeaderText);
+
+    // Raises the conversion error for an empty image; the copy itself is
+    // overwritten below.
+    work->Assign(source);
+
+    uint8_t colorType = source->HeaderChunk()->ColorType;
+    if (colorType != 4 && colorType != 6) return false;
+
+    int width = source->PixelWidth();
+    int height = source->PixelHeight();
+    mask->SetWidth(width);
+    mask->SetHeight(height);
+    mask->SetPixelFormat(pf24bit);
+    work->SetHeight(height);
+    work->SetWidth(width);
+    work->SetPixelFormat(pf24bit);
+
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* alpha = source->AlphaRow(y);
+        if (alpha == nullptr) throw EPNGHeaderNotPresent(EPngNoValidHeaderText);
+        auto* row = static_cast<uint8_t*>(work->ScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            uint8_t a = alpha[x];
+            row[3 * x] = a;
+            row[3 * x + 1] = a;
+            row[3 * x + 2] = a;
+        }
+    }
+
+    TCanvas* target = mask->Canvas();
+    target->CopyMode = SRCCOPY;
+    target->CopyRect(target->ClipRect(), work->Canvas(), work->Canvas()->ClipRect());
+    return true;
+}

@@ -1,0 +1,59 @@
+// One library's way of decoding a PNG file held in memory, split into the
+// part that is timed (Decode) and the untimed set-up and clean-up around it.
+// An object serves one file: it is made for it and prepared once.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/png_file.h"
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+
+    // Untimed, once: sets up the output buffers and checks with one decode
+    // that the library takes the file. False, with the reason, when not.
+    virtual bool Prepare(const PngFile& file, std::string& reason) = 0;
+    // Untimed, before every Decode.
+    virtual void Setup() {}
+    // The timed work: one decode of the file's bytes.
+    virtual void Decode() = 0;
+    // Heap bytes held by the decoded image itself right after Decode (the
+    // result the library allocates), left out of the decoder's working
+    // memory. 0 when the result goes into a buffer made by Prepare.
+    virtual size_t ResultHeapBytes() const { return 0; }
+    // The decoded image in the common layout of CommonRows (below), for
+    // comparing libraries; false when this decoder's result cannot be put
+    // in it. Called between Decode and Finish.
+    virtual bool CommonRows(std::vector<uint8_t>& rows) const {
+        (void)rows;
+        return false;
+    }
+    // Untimed, after every Decode: a checksum of the result; frees what
+    // Decode allocated.
+    virtual uint64_t Finish() = 0;
+};
+
+// The common layout of a decoded image, the one the component keeps:
+// 16-bit samples cut to their high byte, palettes and grey levels of 1, 4
+// or 8 bits kept packed as indices, colour as blue, green, red (and alpha
+// after them), rows top-down without padding, unused bits of a row's last
+// byte zero.
+
+// The libraries of the benchmark, each with a maker of decoders.
+struct DecoderLibrary {
+    const char* name;
+    std::unique_ptr<Decoder> (*make)();
+};
+
+std::unique_ptr<Decoder> MakeComponentDecoder();
+std::unique_ptr<Decoder> MakeLibpngDecoder();
+std::unique_ptr<Decoder> MakeSpngDecoder();
+std::unique_ptr<Decoder> MakeStbDecoder();
+// zlib alone: one inflate of the file's concatenated image data into a
+// buffer made beforehand. The floor of any decoder built on zlib.
+std::unique_ptr<Decoder> MakeZlibFloor();

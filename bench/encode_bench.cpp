@@ -1,0 +1,78 @@
+#include "bench/encode_bench.h"
+
+#include <algorithm>
+
+namespace {
+
+// True when the PNG bytes decode (with libpng) to the given raw rows, with
+// the given palette entries first in their palette.
+bool ReadsBackAs(const uint8_t* data, size_t size, const RawImage& expected) {
+    RawImage decoded;
+    std::string error;
+    if (!ReadRawImage(data, size, decoded, error)) return false;
+    return decoded.width == expected.width && decoded.height == expected.height &&
+           decoded.bitDepth == expected.bitDepth && decoded.colorType == expected.colorType &&
+           decoded.pixels == expected.pixels && decoded.palette.size() >= expected.palette.size() &&
+           std::equal(expected.palette.begin(), expected.palette.end(), decoded.palette.begin());
+}
+
+}  // namespace
+
+EncodeMeasurement MeasureEncode(const PngFile& file, const EncodeSettings& settings,
+                                const std::vector<EncoderLibrary>& libraries,
+                                const timing::RoundPolicy& policy) {
+    EncodeMeasurement m;
+    m.name = file.name;
+    m.description = file.Describe();
+    m.settings = settings.label;
+    const size_t L = libraries.size();
+    m.seconds.assign(L, -1);
+    m.bytes.assign(L, 0);
+    m.readsBack.assign(L, false);
+
+    // The image every library gets: the file's pixels as the component
+    // keeps and writes them.
+    RawImage raw;
+    std::string error;
+    if (!ReadRawImage(file.bytes.data(), file.bytes.size(), raw, error)) {
+        m.notes.push_back(file.name + ": libpng cannot read it (" + error + ")");
+        return m;
+    }
+    KeepHighBytesOnly(raw);
+
+    // Prepare encodes once: that is the warm-up, and its time tells how
+    // long a round takes (the component's Prepare also reads the file,
+    // which is small beside the encode).
+    std::vector<std::unique_ptr<Encoder>> encoders(L);
+    std::vector<size_t> active;
+    double roundSeconds = 0;
+    for (size_t lib = 0; lib < L; ++lib) {
+        encoders[lib] = libraries[lib].make();
+        std::string reason;
+        bool prepared = false;
+        roundSeconds += timing::Time([&] { prepared = encoders[lib]->Prepare(file, raw, settings, reason); });
+        if (prepared) {
+            active.push_back(lib);
+        } else {
+            m.notes.push_back(file.name + ": " + libraries[lib].name + " failed to encode (" + reason + ")");
+            encoders[lib].reset();
+        }
+    }
+    if (active.empty()) return m;
+    m.rounds = timing::RoundsFor(roundSeconds, policy);
+
+    std::vector<std::vector<double>> times(L);
+    for (int r = 0; r < m.rounds; ++r)
+        for (size_t k = 0; k < active.size(); ++k) {
+            size_t lib = active[(size_t(r) + k) % active.size()];
+            Encoder& encoder = *encoders[lib];
+            times[lib].push_back(timing::Time([&] { encoder.Encode(); }));
+            timing::Consume(timing::SampleChecksum(encoder.Output(), encoder.OutputSize()));
+        }
+    for (size_t lib : active) {
+        m.seconds[lib] = timing::Median(times[lib]);
+        m.bytes[lib] = encoders[lib]->OutputSize();
+        m.readsBack[lib] = ReadsBackAs(encoders[lib]->Output(), encoders[lib]->OutputSize(), raw);
+    }
+    return m;
+}

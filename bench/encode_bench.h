@@ -1,0 +1,36 @@
+// Measuring encode times and sizes: the component against libpng on the
+// same image with the same zlib parameters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bench/encoder.h"
+#include "bench/png_file.h"
+#include "bench/timing.h"
+
+struct EncoderLibrary {
+    const char* name;
+    std::unique_ptr<Encoder> (*make)();
+};
+
+struct EncodeMeasurement {
+    std::string name;
+    std::string description;
+    std::string settings;
+    // Per library, in the order of the library list; -1 / 0 when left out.
+    std::vector<double> seconds;
+    std::vector<size_t> bytes;
+    // Whether the library's output reads back (with libpng) as the image
+    // that was given to it.
+    std::vector<bool> readsBack;
+    int rounds = 0;
+    std::vector<std::string> notes;
+};
+
+// Encodes the file's image with every library: a warm-up, then timed
+// rounds in which the libraries take turns, then a read-back check of the
+// last output.
+EncodeMeasurement MeasureEncode(const PngFile& file, const EncodeSettings& settings,
+                                const std::vector<EncoderLibrary>& libraries,
+                                const timing::RoundPolicy& policy);

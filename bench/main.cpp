@@ -1,0 +1,152 @@
+// The benchmark program: decodes the corpus with the component, libpng,
+// libspng, stb_image and zlib alone, encodes it with the component and
+// libpng, and prints the results as Markdown tables.
+//
+//   png_bench [--corpus DIR] [--pngsuite DIR] [--quick] [--no-encode] [--keep-heap]
+//
+// --keep-heap has glibc keep freed memory for reuse instead of returning
+// it to the system, so that the component's image storage does not come
+// as fresh pages (with their page faults) in every decode.
+#include <malloc.h>
+#include <png.h>
+#include <spng.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/decode_bench.h"
+#include "bench/encode_bench.h"
+#include "bench/machine.h"
+#include "bench/report.h"
+
+namespace {
+
+struct Options {
+    std::string corpus = BENCH_CORPUS_DIR;
+    std::string pngsuite = BENCH_PNGSUITE_DIR;
+    bool quick = false;
+    bool encode = true;
+    bool keepHeap = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--corpus" && i + 1 < argc) {
+            options.corpus = argv[++i];
+        } else if (arg == "--pngsuite" && i + 1 < argc) {
+            options.pngsuite = argv[++i];
+        } else if (arg == "--quick") {
+            options.quick = true;
+        } else if (arg == "--no-encode") {
+            options.encode = false;
+        } else if (arg == "--keep-heap") {
+            options.keepHeap = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--corpus DIR] [--pngsuite DIR] [--quick] [--no-encode] [--keep-heap]\n", argv[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<PngFile> LoadFiles(const std::vector<std::string>& paths) {
+    std::vector<PngFile> files;
+    for (const auto& path : paths) {
+        PngFile file;
+        std::string error;
+        if (LoadPngFile(path, file, error))
+            files.push_back(std::move(file));
+        else
+            std::fprintf(stderr, "skipping %s: %s\n", path.c_str(), error.c_str());
+    }
+    return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) return 2;
+    const double freshMemoryMs = FreshMemoryMilliseconds();  // before --keep-heap changes that
+    if (options.keepHeap) {
+        mallopt(M_MMAP_THRESHOLD, 1 << 30);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    }
+
+    const std::vector<DecoderLibrary> decoders = {
+        {"component", MakeComponentDecoder}, {"libpng", MakeLibpngDecoder}, {"libspng", MakeSpngDecoder},
+        {"stb_image", MakeStbDecoder},       {"zlib alone", MakeZlibFloor},
+    };
+    const std::vector<EncoderLibrary> encoders = {{"component", MakeComponentEncoder}, {"libpng", MakeLibpngEncoder}};
+    const EncodeSettings encodeSettings[] = {{"Sub", false}, {"all five", true}};
+
+    // Seconds each measurement aims to spend, and its bounds on the rounds.
+    // Encoding a large photo at level 7 takes seconds, so an encode gets
+    // fewer rounds (its warm-up included, at least two runs per library).
+    double scale = options.quick ? 0.2 : 1.0;
+    const timing::RoundPolicy decodePolicy = {2.0 * scale, options.quick ? 3 : 7, 31};
+    const timing::RoundPolicy groupPolicy = {2.0 * scale, options.quick ? 3 : 7, 101};
+    const timing::RoundPolicy encodePolicy = {4.0 * scale, 1, 9};
+    // Above this many pixels only the default filter setting is encoded,
+    // which keeps the whole run within a few minutes.
+    const uint64_t kAllFiltersPixelLimit = 4u << 20;
+
+    std::vector<PngFile> corpus = LoadFiles(ListPngFiles(options.corpus, ""));
+    // PngSuite files whose names start with "x" are broken on purpose.
+    std::vector<PngFile> suite = LoadFiles(ListPngFiles(options.pngsuite, "x"));
+    if (corpus.empty() && suite.empty()) {
+        std::fprintf(stderr, "no PNG files in %s or %s (run bench/make-corpus)\n", options.corpus.c_str(),
+                     options.pngsuite.c_str());
+        return 1;
+    }
+
+    const timing::Clock::time_point start = timing::Clock::now();
+    std::printf("## PNG benchmark\n\n%s, %u cores; libpng %s, libspng %s, zlib %s, stb_image (Debian libstb)%s\n\n",
+                CpuName().c_str(), std::thread::hardware_concurrency(), PNG_LIBPNG_VER_STRING,
+                spng_version_string(), zlibVersion(), options.quick ? "; quick run" : "");
+    std::printf("Allocating and first touching 64 MiB of fresh memory takes %.0f ms here. The component\n"
+                "allocates its image storage in every decode, libpng and libspng write into a buffer made once.\n"
+                "%s\n\n",
+                freshMemoryMs,
+                options.keepHeap
+                    ? "With --keep-heap, glibc keeps freed memory, so the storage reuses the previous decode's pages."
+                    : "The 4096x4096 image's storage is above glibc's mmap threshold: it comes fresh in every decode\n"
+                      "(run with --keep-heap to leave that cost out).");
+    std::fflush(stdout);
+
+    std::vector<DecodeMeasurement> decoded;
+    for (const auto& file : corpus) {
+        std::fprintf(stderr, "decoding %s\n", file.name.c_str());
+        decoded.push_back(MeasureDecode(file.name, {&file}, decoders, decodePolicy));
+    }
+    if (!suite.empty()) {
+        std::fprintf(stderr, "decoding PngSuite\n");
+        std::vector<const PngFile*> group;
+        for (const auto& file : suite) group.push_back(&file);
+        decoded.push_back(MeasureDecode("PngSuite", group, decoders, groupPolicy));
+    }
+    PrintDecodeTable(decoded, decoders);
+    PrintMemoryTable(decoded, decoders);
+    std::fflush(stdout);
+
+    std::vector<EncodeMeasurement> encoded;
+    if (options.encode) {
+        for (const auto& file : corpus)
+            for (const auto& settings : encodeSettings) {
+                if (settings.allFilters && uint64_t(file.width) * file.height > kAllFiltersPixelLimit) continue;
+                std::fprintf(stderr, "encoding %s (%s)\n", file.name.c_str(), settings.label);
+                encoded.push_back(MeasureEncode(file, settings, encoders, encodePolicy));
+            }
+        PrintEncodeTable(encoded, encoders);
+    }
+    PrintNotes(decoded, encoded);
+    PrintSummary(decoded, decoders, encoded, encoders);
+    std::printf("(run time %.0f s; checksum of all results %016llx)\n", timing::SecondsSince(start),
+                static_cast<unsigned long long>(timing::ConsumedTotal()));
+    return 0;
+}

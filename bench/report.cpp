@@ -1,0 +1,187 @@
+#include "bench/report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The libraries are found by name; the component and libpng are the pair
+// every ratio compares.
+template <class Library>
+int LibraryIndex(const std::vector<Library>& libraries, const char* wanted) {
+    for (size_t i = 0; i < libraries.size(); ++i)
+        if (std::string(libraries[i].name) == wanted) return int(i);
+    return -1;
+}
+
+std::string Milliseconds(double seconds) {
+    if (seconds < 0) return "n/a";
+    char text[32];
+    double ms = seconds * 1000;
+    std::snprintf(text, sizeof text, ms < 10 ? "%.2f" : ms < 1000 ? "%.1f" : "%.0f", ms);
+    return text;
+}
+
+// a / b; -1 (shown as n/a) when either value is missing.
+double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : -1; }
+
+std::string RatioText(double ratio) {
+    if (ratio < 0) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", ratio);
+    return text;
+}
+
+std::string KiB(int64_t bytes) {
+    if (bytes < 0) return "n/a";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", double(bytes) / 1024);
+    return text;
+}
+
+void PrintRow(const std::vector<std::string>& cells) {
+    std::string line = "|";
+    for (const auto& cell : cells) line += " " + cell + " |";
+    std::puts(line.c_str());
+}
+
+void PrintHeader(const std::vector<std::string>& cells) {
+    PrintRow(cells);
+    std::string line = "|";
+    for (size_t i = 0; i < cells.size(); ++i) line += i < 2 ? "---|" : "--:|";
+    std::puts(line.c_str());
+}
+
+double MedianOf(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double MaxOf(const std::vector<double>& values) {
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
+}  // namespace
+
+void PrintDecodeTable(const std::vector<DecodeMeasurement>& rows, const std::vector<DecoderLibrary>& libraries) {
+    const int base = LibraryIndex(libraries, "libpng");
+    const int zlib = LibraryIndex(libraries, "zlib alone");
+    const int component = LibraryIndex(libraries, "component");
+    std::puts("### Decoding (median ms per file or group; ratio = time / libpng's time)\n");
+    std::vector<std::string> header = {"File", "Image"};
+    for (const auto& library : libraries) header.push_back(std::string(library.name) + " ms");
+    for (size_t i = 0; i < libraries.size(); ++i)
+        if (int(i) != base && int(i) != zlib) header.push_back(std::string(libraries[i].name) + " / libpng");
+    header.push_back("component / zlib");
+    header.push_back("rounds");
+    PrintHeader(header);
+    for (const auto& m : rows) {
+        std::vector<std::string> cells = {m.name, m.description};
+        for (double s : m.seconds) cells.push_back(Milliseconds(s));
+        for (size_t i = 0; i < libraries.size(); ++i)
+            if (int(i) != base && int(i) != zlib) cells.push_back(RatioText(Ratio(m.seconds[i], m.seconds[size_t(base)])));
+        cells.push_back(RatioText(Ratio(m.seconds[size_t(component)], m.seconds[size_t(zlib)])));
+        cells.push_back(std::to_string(m.rounds));
+        PrintRow(cells);
+    }
+    std::puts("");
+}
+
+void PrintMemoryTable(const std::vector<DecodeMeasurement>& rows, const std::vector<DecoderLibrary>& libraries) {
+    std::puts("### Decoding memory (peak heap KiB beyond the decoded image; largest over a group's files)\n");
+    std::vector<std::string> header = {"File", "Image"};
+    for (const auto& library : libraries) header.push_back(library.name);
+    PrintHeader(header);
+    for (const auto& m : rows) {
+        std::vector<std::string> cells = {m.name, m.description};
+        for (int64_t bytes : m.heapBeyondResult) cells.push_back(KiB(bytes));
+        PrintRow(cells);
+    }
+    std::puts("");
+}
+
+void PrintEncodeTable(const std::vector<EncodeMeasurement>& rows, const std::vector<EncoderLibrary>& libraries) {
+    const int component = LibraryIndex(libraries, "component");
+    const int base = LibraryIndex(libraries, "libpng");
+    std::puts("### Encoding (zlib level 7, window 15, memory level 8, default strategy; median ms, bytes)\n");
+    PrintHeader({"File", "Filters", "component ms", "libpng ms", "time ratio", "component bytes", "libpng bytes",
+                 "size ratio", "reads back (component / libpng)", "rounds"});
+    for (const auto& m : rows) {
+        size_t c = size_t(component), b = size_t(base);
+        auto check = [&](size_t lib) { return m.seconds[lib] < 0 ? "n/a" : m.readsBack[lib] ? "yes" : "NO"; };
+        std::string readsBack = std::string(check(c)) + " / " + check(b);
+        PrintRow({m.name, m.settings, Milliseconds(m.seconds[c]), Milliseconds(m.seconds[b]),
+                  RatioText(Ratio(m.seconds[c], m.seconds[b])), m.bytes[c] ? std::to_string(m.bytes[c]) : "n/a",
+                  m.bytes[b] ? std::to_string(m.bytes[b]) : "n/a",
+                  RatioText(Ratio(double(m.bytes[c]), double(m.bytes[b]))), readsBack, std::to_string(m.rounds)});
+    }
+    std::puts("");
+}
+
+void PrintNotes(const std::vector<DecodeMeasurement>& decode, const std::vector<EncodeMeasurement>& encode) {
+    bool any = false;
+    auto note = [&](const std::string& text) {
+        if (!any) std::puts("### Notes\n");
+        any = true;
+        std::printf("- %s\n", text.c_str());
+    };
+    for (const auto& m : decode) {
+        for (const auto& text : m.notes) note(m.name + ": " + text);
+        if (m.compared > 0)
+            note(m.name + ": component and libpng give the same pixels for " +
+                 std::to_string(m.compared - int(m.mismatches.size())) + " of " + std::to_string(m.compared) +
+                 " files compared");
+        for (const auto& file : m.mismatches) note(m.name + ": component and libpng DIFFER on " + file);
+    }
+    for (const auto& m : encode)
+        for (const auto& text : m.notes) note(m.settings + ": " + text);
+    if (any) std::puts("");
+}
+
+void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vector<DecoderLibrary>& decoders,
+                  const std::vector<EncodeMeasurement>& encode, const std::vector<EncoderLibrary>& encoders) {
+    const size_t component = size_t(LibraryIndex(decoders, "component"));
+    const size_t libpng = size_t(LibraryIndex(decoders, "libpng"));
+    const size_t zlib = size_t(LibraryIndex(decoders, "zlib alone"));
+    std::vector<double> toLibpng, toZlib;
+    int64_t heapMax = -1;
+    for (const auto& m : decode) {
+        double r = Ratio(m.seconds[component], m.seconds[libpng]);
+        if (r >= 0) toLibpng.push_back(r);
+        r = Ratio(m.seconds[component], m.seconds[zlib]);
+        if (r >= 0) toZlib.push_back(r);
+        heapMax = std::max(heapMax, m.heapBeyondResult[component]);
+    }
+    const size_t encComponent = size_t(LibraryIndex(encoders, "component"));
+    const size_t encLibpng = size_t(LibraryIndex(encoders, "libpng"));
+    std::vector<double> encodeTime, encodeSize;
+    for (const auto& m : encode) {
+        if (m.settings != std::string("Sub")) continue;
+        double r = Ratio(m.seconds[encComponent], m.seconds[encLibpng]);
+        if (r >= 0) encodeTime.push_back(r);
+        r = Ratio(double(m.bytes[encComponent]), double(m.bytes[encLibpng]));
+        if (r >= 0) encodeSize.push_back(r);
+    }
+    auto line = [](const char* what, double value, const char* target, bool met) {
+        std::printf("| %s | %s | %s | %s |\n", what, RatioText(value).c_str(), target,
+                    value < 0 ? "n/a" : met ? "met" : "missed");
+    };
+    std::puts("### Component against the targets\n");
+    std::puts("| Measure | This run | Target | |");
+    std::puts("|---|--:|---|---|");
+    double median = MedianOf(toLibpng), worst = MaxOf(toLibpng), worstZlib = MaxOf(toZlib);
+    line("decode time / libpng, median", median, "<= 0.85", median <= 0.85);
+    line("decode time / libpng, worst file", worst, "<= 1.00", worst <= 1.0);
+    line("decode time / zlib alone, worst file", worstZlib, "<= 1.25", worstZlib <= 1.25);
+    double timeWorst = MaxOf(encodeTime);
+    line("encode time / libpng (Sub), worst file", timeWorst, "<= 1.00", timeWorst <= 1.0);
+    double sizeLow = encodeSize.empty() ? -1 : *std::min_element(encodeSize.begin(), encodeSize.end());
+    double sizeHigh = MaxOf(encodeSize);
+    line("encode size / libpng (Sub), lowest", sizeLow, "0.99 to 1.01", sizeLow >= 0.99);
+    line("encode size / libpng (Sub), highest", sizeHigh, "0.99 to 1.01", sizeHigh >= 0 && sizeHigh <= 1.01);
+    std::printf("| decode heap beyond the image storage, largest | %s KiB | < 1024 KiB | %s |\n\n",
+                KiB(heapMax).c_str(), heapMax < 0 ? "n/a" : heapMax < 1024 * 1024 ? "met" : "missed");
+}

@@ -1,0 +1,70 @@
+// The tool's two windows made as at start-up, with the file dialogs and the
+// error box answered by the test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "app_support.h"
+#include "support/temp_dir.h"
+
+class ToolTest : public ::testing::Test {
+protected:
+    // What a dialog showed when it was asked.
+    struct DialogSeen {
+        bool Save;
+        std::string Filter;
+        std::string InitialDir;
+        std::string DefaultExt;
+    };
+
+    void SetUp() override {
+        apptest::StartApplication();
+        ErrorBoxHook = [this](const std::string& message) { Errors.push_back(message); };
+        TOpenDialog::ExecuteHook = [this](TOpenDialog* dialog) {
+            Dialogs.push_back({dialog->IsSaveDialog(), dialog->Filter, dialog->InitialDir, dialog->DefaultExt});
+            if (Answers.empty()) {
+                ADD_FAILURE() << "a dialog nobody answers";
+                return false;
+            }
+            std::string answer = Answers.front();
+            Answers.pop_front();
+            if (answer.empty()) return false;  // cancelled
+            dialog->FileName = answer;
+            return true;
+        };
+        Application->CreateForm(Form1);
+        Application->CreateForm(Form2);
+    }
+
+    void TearDown() override {
+        FreeAndNil(Form2);
+        FreeAndNil(Form1);
+        TOpenDialog::ExecuteHook = nullptr;
+        ErrorBoxHook = nullptr;
+        EXPECT_TRUE(Answers.empty()) << "answers left over";
+    }
+
+    // Clicks a control of the main window in its middle, as a user does.
+    void Click(TControl* control) { control->SendClick(control->Width() / 2, control->Height() / 2); }
+    // The next dialog is answered with the file; "" cancels it.
+    void Answer(const std::string& fileName) { Answers.push_back(fileName); }
+    // The window's surface at a client point.
+    TColor At(int x, int y) { return Form1->Canvas()->Pixel(x, y); }
+
+    std::string WritePng(const std::string& name, const pngtest::Bytes& bytes) {
+        std::string path = Dir.File(name);
+        apptest::WriteBytes(path, bytes);
+        return path;
+    }
+
+    testutil::TempDir Dir;
+    std::deque<std::string> Answers;
+    std::vector<DialogSeen> Dialogs;
+    std::vector<std::string> Errors;
+};
