@@ -112,3 +112,7 @@ bool ReadBmp24(const std::string& path, BmpFile& bmp) {
 void StartApplication() { Application->Initialize(); }
 
 }  // namespace apptest
+
+// In sanitizer builds: fontconfig, which Qt asks for fonts, keeps a few
+// blocks that it never frees; they are not this program's leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
