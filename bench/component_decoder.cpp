@@ -38,6 +38,8 @@ public:
         image_->ReadFromStream(&stream);
     }
 
+    // The bitmap's pixels and the alpha plane are blocks from malloc (the
+    // GDI's DIB section allocates its pixels so).
     size_t ResultHeapBytes() const override {
         const TChunkIHDR* header = image_->HeaderChunk();
         return heap::BlockSize(header->ImageBits) + heap::BlockSize(header->AlphaPlane);

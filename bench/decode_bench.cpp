@@ -53,6 +53,59 @@ void CompareWithLibpng(DecodeMeasurement& m, const std::vector<const PngFile*>& 
     }
 }
 
+// The decoders that take part: per library, one per kept file.
+struct Contestants {
+    std::vector<DecoderRow> decoders;    // indexed by library; empty for one left out
+    std::vector<size_t> libraries;       // the libraries that take part
+    std::vector<const PngFile*> files;   // the files every one of them takes
+};
+
+// Prepares a decoder for every library and file and applies the rules of
+// MeasureDecode, noting in m who was left out and why.
+Contestants Prepare(DecodeMeasurement& m, const std::vector<const PngFile*>& files,
+                    const std::vector<DecoderLibrary>& libraries) {
+    const size_t L = libraries.size();
+    std::vector<DecoderRow> all(L);
+    std::vector<bool> fileKept(files.size(), true);
+    for (size_t lib = 0; lib < L; ++lib) {
+        std::vector<std::string> failures;
+        for (const PngFile* file : files) {
+            auto decoder = libraries[lib].make();
+            std::string reason;
+            if (!decoder->Prepare(*file, reason)) {
+                std::string where = files.size() > 1 ? file->name + " left out: " : "";
+                failures.push_back(where + libraries[lib].name + " failed (" + reason + ")");
+                decoder.reset();
+            }
+            all[lib].push_back(std::move(decoder));
+        }
+        if (failures.size() == files.size() && files.size() > 1) {
+            m.notes.push_back(std::string(libraries[lib].name) + " takes none of the files (first: " +
+                              failures.front() + ")");
+        } else {
+            m.notes.insert(m.notes.end(), failures.begin(), failures.end());
+        }
+        if (failures.size() == files.size()) {
+            all[lib].clear();
+            continue;
+        }
+        for (size_t f = 0; f < files.size(); ++f)
+            if (!all[lib][f]) fileKept[f] = false;
+    }
+
+    Contestants c;
+    c.decoders.resize(L);
+    for (size_t f = 0; f < files.size(); ++f)
+        if (fileKept[f]) c.files.push_back(files[f]);
+    for (size_t lib = 0; lib < L; ++lib) {
+        if (all[lib].empty()) continue;
+        c.libraries.push_back(lib);
+        for (size_t f = 0; f < files.size(); ++f)
+            if (fileKept[f]) c.decoders[lib].push_back(std::move(all[lib][f]));
+    }
+    return c;
+}
+
 }  // namespace
 
 DecodeMeasurement MeasureDecode(const std::string& name, const std::vector<const PngFile*>& files,
@@ -60,76 +113,33 @@ DecodeMeasurement MeasureDecode(const std::string& name, const std::vector<const
                                 const timing::RoundPolicy& policy) {
     DecodeMeasurement m;
     m.name = name;
-    m.description = files.size() == 1 ? files[0]->Describe() : std::to_string(files.size()) + " files";
     const size_t L = libraries.size();
     m.seconds.assign(L, -1);
     m.heapBeyondResult.assign(L, -1);
 
-    // Prepare every decoder; note who fails where.
-    std::vector<DecoderRow> decoders(L);
-    std::vector<bool> fileKept(files.size(), true);
-    std::vector<bool> libraryKept(L, false);
-    std::vector<std::vector<std::string>> failures(L);
-    for (size_t lib = 0; lib < L; ++lib) {
-        for (size_t f = 0; f < files.size(); ++f) {
-            auto decoder = libraries[lib].make();
-            std::string reason;
-            if (decoder->Prepare(*files[f], reason)) {
-                libraryKept[lib] = true;
-            } else {
-                std::string where = files.size() > 1 ? files[f]->name + " left out: " : "";
-                failures[lib].push_back(where + libraries[lib].name + " failed (" + reason + ")");
-                decoder.reset();
-            }
-            decoders[lib].push_back(std::move(decoder));
-        }
-        if (!libraryKept[lib] && files.size() > 1)
-            m.notes.push_back(std::string(libraries[lib].name) + " takes none of the files (first: " +
-                              failures[lib].front() + ")");
-        else
-            m.notes.insert(m.notes.end(), failures[lib].begin(), failures[lib].end());
-    }
-    for (size_t lib = 0; lib < L; ++lib) {
-        if (!libraryKept[lib]) continue;
-        for (size_t f = 0; f < files.size(); ++f)
-            if (!decoders[lib][f]) fileKept[f] = false;
-    }
-    std::vector<const PngFile*> kept;
-    for (size_t f = 0; f < files.size(); ++f) {
-        if (fileKept[f]) kept.push_back(files[f]);
-    }
-    for (size_t lib = 0; lib < L; ++lib) {
-        DecoderRow row;
-        if (libraryKept[lib])
-            for (size_t f = 0; f < files.size(); ++f)
-                if (fileKept[f]) row.push_back(std::move(decoders[lib][f]));
-        decoders[lib] = std::move(row);
-    }
-    if (files.size() > 1) m.description = std::to_string(kept.size()) + " of " + std::to_string(files.size()) + " files";
-    if (kept.empty()) return m;
-
-    std::vector<size_t> active;
-    for (size_t lib = 0; lib < L; ++lib)
-        if (libraryKept[lib]) active.push_back(lib);
+    Contestants c = Prepare(m, files, libraries);
+    m.description = files.size() == 1 ? files[0]->Describe()
+                                      : std::to_string(c.files.size()) + " of " + std::to_string(files.size()) + " files";
+    if (c.files.empty() || c.libraries.empty()) return m;
 
     // Warm-up, which also tells how long a round takes.
     double roundSeconds = 0;
-    for (size_t lib : active) roundSeconds += TimeRound(decoders[lib]);
+    for (size_t lib : c.libraries) roundSeconds += TimeRound(c.decoders[lib]);
     m.rounds = timing::RoundsFor(roundSeconds, policy);
 
     std::vector<std::vector<double>> times(L);
     for (int r = 0; r < m.rounds; ++r)
-        for (size_t k = 0; k < active.size(); ++k) {
-            size_t lib = active[(size_t(r) + k) % active.size()];
-            times[lib].push_back(TimeRound(decoders[lib]));
+        for (size_t k = 0; k < c.libraries.size(); ++k) {
+            size_t lib = c.libraries[(size_t(r) + k) % c.libraries.size()];
+            times[lib].push_back(TimeRound(c.decoders[lib]));
         }
-    for (size_t lib : active) {
+    for (size_t lib : c.libraries) {
         m.seconds[lib] = timing::Median(times[lib]);
-        m.heapBeyondResult[lib] = HeapBeyondResult(decoders[lib]);
+        m.heapBeyondResult[lib] = HeapBeyondResult(c.decoders[lib]);
     }
 
     int component = IndexOf(libraries, "component"), libpng = IndexOf(libraries, "libpng");
-    if (component >= 0 && libpng >= 0 && libraryKept[size_t(component)] && libraryKept[size_t(libpng)])
-        CompareWithLibpng(m, kept, decoders[size_t(component)], decoders[size_t(libpng)]);
+    if (component >= 0 && libpng >= 0 && !c.decoders[size_t(component)].empty() && !c.decoders[size_t(libpng)].empty())
+        CompareWithLibpng(m, c.files, c.decoders[size_t(component)], c.decoders[size_t(libpng)]);
     return m;
 }

@@ -26,23 +26,17 @@ public:
     // result the library allocates), left out of the decoder's working
     // memory. 0 when the result goes into a buffer made by Prepare.
     virtual size_t ResultHeapBytes() const { return 0; }
-    // The decoded image in the common layout of CommonRows (below), for
-    // comparing libraries; false when this decoder's result cannot be put
-    // in it. Called between Decode and Finish.
-    virtual bool CommonRows(std::vector<uint8_t>& rows) const {
-        (void)rows;
-        return false;
-    }
+    // The decoded image in a layout common to the component and libpng, for
+    // comparing them: the component's own (16-bit samples cut to their high
+    // byte, palettes and grey levels of 1, 4 or 8 bits kept packed, colour
+    // as blue, green, red, then alpha), rows top-down without padding, the
+    // unused bits of a row's last byte zero. False when this decoder's
+    // result cannot be put in it. Called between Decode and Finish.
+    virtual bool CommonRows(std::vector<uint8_t>& /*rows*/) const { return false; }
     // Untimed, after every Decode: a checksum of the result; frees what
     // Decode allocated.
     virtual uint64_t Finish() = 0;
 };
-
-// The common layout of a decoded image, the one the component keeps:
-// 16-bit samples cut to their high byte, palettes and grey levels of 1, 4
-// or 8 bits kept packed as indices, colour as blue, green, red (and alpha
-// after them), rows top-down without padding, unused bits of a row's last
-// byte zero.
 
 // The libraries of the benchmark, each with a maker of decoders.
 struct DecoderLibrary {

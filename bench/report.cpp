@@ -26,10 +26,10 @@ std::string Milliseconds(double seconds) {
 // a / b; -1 (shown as n/a) when either value is missing.
 double Ratio(double a, double b) { return a > 0 && b > 0 ? a / b : -1; }
 
-std::string RatioText(double ratio) {
+std::string RatioText(double ratio, int decimals = 2) {
     if (ratio < 0) return "n/a";
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", ratio);
+    std::snprintf(text, sizeof text, "%.*f", decimals, ratio);
     return text;
 }
 
@@ -166,7 +166,7 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
         if (r >= 0) encodeSize.push_back(r);
     }
     auto line = [](const char* what, double value, const char* target, bool met) {
-        std::printf("| %s | %s | %s | %s |\n", what, RatioText(value).c_str(), target,
+        std::printf("| %s | %s | %s | %s |\n", what, RatioText(value, 3).c_str(), target,
                     value < 0 ? "n/a" : met ? "met" : "missed");
     };
     std::puts("### Component against the targets\n");
