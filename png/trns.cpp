@@ -64,6 +64,8 @@ TColor TChunktRNS::KeyColor() const {
     const TChunkIHDR* header = OwnerHeader();
     switch (header->ColorType) {
         case 0: {
+            // The colour-table entry of pixels holding the key sample (a sample
+            // beyond the bit depth keeps only the bits the depth has).
             const unsigned sample = (unsigned(EntryAlpha[0]) << 8) | EntryAlpha[1];
             unsigned index;
             switch (header->BitDepth) {
@@ -82,6 +84,8 @@ TColor TChunktRNS::KeyColor() const {
             return MakeColor(lut[EntryAlpha[high]], lut[EntryAlpha[2 + high]], lut[EntryAlpha[4 + high]]);
         }
         case 3: {
+            // The first fully transparent entry; black when there is none (or
+            // no palette).
             for (uint32_t i = 0; i < std::min<uint32_t>(PayloadSize, 256); ++i) {
                 if (EntryAlpha[i] != 0) continue;
                 const TChunk* palette = OwnerImage->ChunkList->FindByClass(&TChunkPLTE::ClassInfo);

@@ -130,14 +130,15 @@ TEST(HeaderStorage, LayoutForEachFormat) {
         ReadHeader(png, Body(c.width, c.height, c.depth, c.colorType));
         const TChunkIHDR* h = png.HeaderChunk();
         ASSERT_TRUE(h->HasStorage());
+        // (The header is packed: its fields are compared as copies.)
         const BITMAPINFOHEADER& info = h->DibInfo.bmiHeader;
-        EXPECT_EQ(info.biSize, 40u);
-        EXPECT_EQ(info.biWidth, LONG(c.width));
-        EXPECT_EQ(info.biHeight, LONG(c.height));  // bottom-up
-        EXPECT_EQ(info.biPlanes, 1);
-        EXPECT_EQ(info.biBitCount, c.bitCount);
-        EXPECT_EQ(info.biCompression, BI_RGB);
-        EXPECT_EQ(info.biSizeImage + info.biClrUsed + info.biClrImportant, 0u);
+        EXPECT_EQ(DWORD(info.biSize), 40u);
+        EXPECT_EQ(LONG(info.biWidth), LONG(c.width));
+        EXPECT_EQ(LONG(info.biHeight), LONG(c.height));  // bottom-up
+        EXPECT_EQ(WORD(info.biPlanes), 1);
+        EXPECT_EQ(WORD(info.biBitCount), c.bitCount);
+        EXPECT_EQ(DWORD(info.biCompression), BI_RGB);
+        EXPECT_EQ(info.biSizeImage + info.biXPelsPerMeter + info.biYPelsPerMeter + info.biClrUsed + info.biClrImportant, 0u);
         EXPECT_EQ(h->RowStride, c.rowStride);
         EXPECT_EQ(h->UsesColorTable, c.colorTable);
         ASSERT_EQ(h->AlphaPlane != nullptr, c.alpha);
