@@ -167,6 +167,10 @@ void SaveFileAtomically(const std::string& fileName, Writer&& write);
 std::string CreateTemporaryFileBeside(const std::string& fileName);  // returns its name
 void CommitTemporaryFile(const std::string& tempName, const std::string& fileName);
 void DiscardTemporaryFile(const std::string& tempName);
+// The message with the temporary file's name replaced by the target's, so
+// that a user reads about the file they chose.
+std::string NameTargetInMessage(std::string message, const std::string& tempName,
+                                const std::string& fileName);
 
 template <class Writer>
 void SaveFileAtomically(const std::string& fileName, Writer&& write) {
@@ -178,6 +182,9 @@ void SaveFileAtomically(const std::string& fileName, Writer&& write) {
             stream.Flush();
         }
         CommitTemporaryFile(tempName, fileName);
+    } catch (const EWriteError& e) {
+        DiscardTemporaryFile(tempName);
+        throw EWriteError(NameTargetInMessage(e.message(), tempName, fileName));
     } catch (...) {
         DiscardTemporaryFile(tempName);
         throw;

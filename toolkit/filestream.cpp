@@ -190,3 +190,11 @@ void CommitTemporaryFile(const std::string& tempName, const std::string& fileNam
 }
 
 void DiscardTemporaryFile(const std::string& tempName) { (void)::unlink(tempName.c_str()); }
+
+std::string NameTargetInMessage(std::string message, const std::string& tempName,
+                                const std::string& fileName) {
+    for (size_t at = message.find(tempName); at != std::string::npos;
+         at = message.find(tempName, at + fileName.size()))
+        message.replace(at, tempName.size(), fileName);
+    return message;
+}

@@ -198,6 +198,18 @@ TEST(AtomicSave, AWriterThatFailsLeavesTheEarlierFileAndNoTemporary) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
 
+TEST(AtomicSave, AWriteErrorNamesTheTargetNotTheTemporary) {
+    TempDir dir;
+    const std::string name = dir.File("mask.bmp");
+    std::string message = ErrorText<EWriteError>([&] {
+        SaveFileAtomically(name, [](TStream* s) {
+            auto* file = static_cast<TFileStream*>(s);
+            throw EWriteError("Cannot write file \"" + file->FileName() + "\". No space left on device");
+        });
+    });
+    EXPECT_EQ(message, "Cannot write file \"" + name + "\". No space left on device");
+}
+
 TEST(AtomicSave, NewFileGetsTheUsualModeNotThePrivateOne) {
     TempDir dir;
     const std::string name = dir.File("mode.bin");
