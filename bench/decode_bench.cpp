@@ -32,7 +32,10 @@ int64_t HeapBeyondResult(DecoderRow& decoders) {
         decoder->Setup();
         heap::PeakScope scope;
         decoder->Decode();
-        largest = std::max(largest, scope.Growth() - int64_t(decoder->ResultHeapBytes()));
+        // The peak beyond what the decode keeps: its working memory. (Taking
+        // the result's size instead would miscount results placed in memory
+        // that the allocator held before the decode started.)
+        largest = std::max(largest, scope.Growth() - scope.Retained());
         timing::Consume(decoder->Finish());
     }
     return largest;

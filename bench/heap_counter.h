@@ -28,6 +28,8 @@ class PeakScope {
 public:
     PeakScope() : base_(Current()) { ResetPeak(); }
     int64_t Growth() const { return Peak() - base_; }
+    // What the work left allocated (its result).
+    int64_t Retained() const { return Current() - base_; }
 
 private:
     int64_t base_;

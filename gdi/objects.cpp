@@ -2,6 +2,7 @@
 #include "gdi/objects.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <unordered_set>
 
 namespace gdi {
@@ -20,7 +21,111 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+// Recycling of large pixel blocks. glibc hands blocks above its mmap
+// threshold back to the system when they are freed, so every new large
+// bitmap would come as fresh pages, and touching fresh pages is slow. The
+// last two large blocks freed are kept and handed out again, zeroed, for a
+// request that fits them. Blocks are tracked while they live so that a free
+// knows their size. The state is plain data (constant-initialised, never
+// destroyed), so frees from other static destructors still work; the owner
+// below empties the cache at exit.
+struct LargeBlock {
+    void* memory;
+    size_t size;
+};
+
+constexpr size_t kMinRecycledBytes = size_t(1) << 20;
+constexpr size_t kMaxRecycledBytes = size_t(128) << 20;
+constexpr int kLiveSlots = 64;  // large blocks beyond these are just not recycled
+constexpr int kCachedSlots = 2;
+
+struct BlockState {
+    LargeBlock live[kLiveSlots];
+    LargeBlock cached[kCachedSlots];  // cached[0] is the older
+    bool closed;                      // the process is ending: no more caching
+};
+
+BlockState blocks;
+
+struct BlockCacheOwner {
+    ~BlockCacheOwner() {
+        blocks.closed = true;
+        for (LargeBlock& block : blocks.cached) {
+            std::free(block.memory);
+            block = LargeBlock{nullptr, 0};
+        }
+    }
+};
+
+BlockCacheOwner blockCacheOwner;
+
+void TrackLive(void* memory, size_t size) {
+    for (LargeBlock& slot : blocks.live)
+        if (!slot.memory) {
+            slot = LargeBlock{memory, size};
+            return;
+        }
+}
+
+// A cached block of size bytes up to twice bytes, the smallest; removed
+// from the cache.
+LargeBlock TakeCached(size_t bytes) {
+    int best = -1;
+    for (int k = 0; k < kCachedSlots; ++k) {
+        const LargeBlock& block = blocks.cached[k];
+        if (block.memory && block.size >= bytes && block.size / 2 <= bytes &&
+            (best < 0 || block.size < blocks.cached[best].size))
+            best = k;
+    }
+    if (best < 0) return LargeBlock{nullptr, 0};
+    const LargeBlock taken = blocks.cached[best];
+    for (int k = best; k + 1 < kCachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
+    blocks.cached[kCachedSlots - 1] = LargeBlock{nullptr, 0};
+    return taken;
+}
+
+void Cache(LargeBlock block) {
+    if (blocks.cached[kCachedSlots - 1].memory) {
+        std::free(blocks.cached[0].memory);
+        for (int k = 0; k + 1 < kCachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
+        blocks.cached[kCachedSlots - 1] = block;
+        return;
+    }
+    for (LargeBlock& slot : blocks.cached)
+        if (!slot.memory) {
+            slot = block;
+            return;
+        }
+}
+
 }  // namespace
+
+void* AllocateZeroed(size_t bytes) {
+    const bool large = bytes >= kMinRecycledBytes && bytes <= kMaxRecycledBytes && !blocks.closed;
+    if (!large) return std::calloc(bytes ? bytes : 1, 1);
+    LargeBlock block = TakeCached(bytes);
+    if (block.memory) {
+        std::memset(block.memory, 0, bytes);  // the caller owns only the first bytes
+    } else {
+        block = LargeBlock{std::calloc(bytes, 1), bytes};
+        if (!block.memory) return nullptr;
+    }
+    TrackLive(block.memory, block.size);
+    return block.memory;
+}
+
+void FreeBlock(void* memory) {
+    if (!memory) return;
+    for (LargeBlock& slot : blocks.live)
+        if (slot.memory == memory) {
+            const LargeBlock block = slot;
+            slot = LargeBlock{nullptr, 0};
+            if (blocks.closed) break;
+            Cache(block);
+            return;
+        }
+    std::free(memory);
+}
 
 GdiBitmap* StockBitmap() {
     static GdiBitmap* stock = [] {
@@ -41,7 +146,7 @@ GdiBitmap* NewBitmap(int width, int height, int bitCount, int rowAlign) {
     const int64_t alignBits = int64_t(rowAlign) * 8;
     const int64_t stride = (int64_t(width) * bitCount + alignBits - 1) / alignBits * rowAlign;
     if (stride > kMaxBitmapBytes || stride * height > kMaxBitmapBytes) return nullptr;
-    void* bits = std::calloc(size_t(stride * height), 1);
+    void* bits = AllocateZeroed(size_t(stride * height));
     if (!bits) return nullptr;
     auto* bitmap = new GdiBitmap;
     bitmap->width = width;
@@ -75,7 +180,10 @@ GdiDeviceContext* AsDC(HDC dc) { return dc && TheRegistry().dcs.count(dc) ? dc :
 
 using namespace gdi;
 
-GdiBitmap::~GdiBitmap() { std::free(bits); }
+GdiBitmap::~GdiBitmap() { FreeBlock(bits); }
+
+void* GdiAllocateZeroed(size_t bytes) { return AllocateZeroed(bytes); }
+void GdiFreeBlock(void* block) { FreeBlock(block); }
 
 PixelView GdiBitmap::View(bool asDevice) const {
     PixelView v;

@@ -3,6 +3,7 @@
 // library.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,11 @@ GdiBitmap* StockBitmap();
 // the memory cannot be had. rowAlign is 4 for DIBs and 32-bit device bitmaps,
 // 2 for monochrome bitmaps. The bitmap is registered as a live object.
 GdiBitmap* NewBitmap(int width, int height, int bitCount, int rowAlign);
+
+// Zeroed memory for pixels, freed with FreeBlock (never free()). Large blocks
+// are recycled: see objects.cpp.
+void* AllocateZeroed(size_t bytes);
+void FreeBlock(void* memory);
 
 // Registry of live handles.
 void Register(GdiObject* object);

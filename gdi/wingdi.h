@@ -11,6 +11,7 @@
 // 1 bit per pixel, top-down, rows padded to 2 bytes as on Windows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 typedef uint8_t BYTE;
@@ -205,3 +206,8 @@ void* GdiBitmapMemory(HBITMAP bitmap);
 // 8 when it cannot use the bitmap's own; returns the number of entries
 // written (2, 16 or 256), 0 for other bit counts.
 UINT GdiStandardColorTable(UINT bitCount, RGBQUAD* colors);
+// Not Win32: zero-filled memory for large pixel planes kept beside a bitmap
+// (bitmaps use the same memory). Large blocks freed are kept for reuse, as
+// fresh pages are slow to touch. A block must be released with GdiFreeBlock.
+void* GdiAllocateZeroed(size_t bytes);
+void GdiFreeBlock(void* block);

@@ -43,6 +43,31 @@ template <bool Gamma>
 void StoreRowRgb16(TChunkIDAT* c, const uint8_t* s, uint8_t* d, uint8_t* a) { StoreRowColor<Gamma, 2, false>(c, s, d, a); }
 template <bool Gamma>
 void StoreRowRgba8(TChunkIDAT* c, const uint8_t* s, uint8_t* d, uint8_t* a) { StoreRowColor<Gamma, 1, true>(c, s, d, a); }
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// RGBA 8 without gamma: a pixel read as one word, swapped to B,G,R and
+// written as one word whose fourth byte the next pixel overwrites; the last
+// pixel goes byte by byte, so nothing lands beyond the row.
+template <>
+void StoreRowRgba8<false>(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, uint8_t* alpha) {
+    int32_t x = chunk->Width;
+    for (; x > 1; --x) {
+        uint32_t v;
+        std::memcpy(&v, src, 4);
+        const uint32_t bgr = ((v & 0xFFu) << 16) | (v & 0xFF00u) | ((v >> 16) & 0xFFu);
+        std::memcpy(dest, &bgr, 4);
+        *alpha++ = uint8_t(v >> 24);
+        dest += 3;
+        src += 4;
+    }
+    if (x == 1) {
+        dest[0] = src[2];
+        dest[1] = src[1];
+        dest[2] = src[0];
+        *alpha = src[3];
+    }
+}
+#endif
 template <bool Gamma>
 void StoreRowRgba16(TChunkIDAT* c, const uint8_t* s, uint8_t* d, uint8_t* a) { StoreRowColor<Gamma, 2, true>(c, s, d, a); }
 

@@ -1,6 +1,11 @@
 // Row geometry and the five row filters of the PNG standard, shared by the
 // decoder and the encoder, and the Adam7 pass tables.
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "png/pngimage.h"
 
@@ -53,33 +58,145 @@ uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft) {
     return upperLeft;
 }
 
-// Each filter runs in two stretches: the first PixelBytes bytes, whose left
-// and upper-left neighbours are 0, and the rest.
+namespace {
+
+// The Paeth choice without branches: the same result as PaethPredictor.
+inline uint8_t PaethBranchFree(int a, int b, int c) {
+    int pa = std::abs(b - c);
+    const int pb = std::abs(a - c);
+    const int pc = std::abs(a + b - 2 * c);
+    int p = a;
+    p = pb < pa ? b : p;
+    pa = pb < pa ? pb : pa;
+    return uint8_t(pc < pa ? c : p);
+}
+
+// The filters with a fixed pixel size (0: any, read from bpp), byte by byte.
+// The first bpp bytes have left and upper-left neighbours 0.
+template <int Fixed>
+void UnfilterBytes(uint8_t type, uint8_t* cur, const uint8_t* prev, int32_t n, int32_t pixelBytes) {
+    const int32_t bpp = Fixed ? Fixed : pixelBytes;
+    const int32_t first = bpp < n ? bpp : n;
+    int32_t i;
+    switch (type) {
+        case 1:  // Sub
+            for (i = first; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - bpp]);
+            break;
+        case 3:  // Average
+            for (i = 0; i < first; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
+            for (; i < n; ++i) cur[i] = uint8_t(cur[i] + ((unsigned(prev[i]) + cur[i - bpp]) >> 1));
+            break;
+        case 4:  // Paeth; with left = upper-left = 0 the predictor is up
+            for (i = 0; i < first; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+            for (; i < n; ++i) cur[i] = uint8_t(cur[i] + PaethBranchFree(cur[i - bpp], prev[i], prev[i - bpp]));
+            break;
+        default: break;
+    }
+}
+
+#if defined(__SSE2__) && defined(__x86_64__)
+// One pixel of Bytes bytes (up to 8) in the low bytes of a register.
+template <int Bytes>
+inline __m128i LoadPixel(const uint8_t* p) {
+    uint64_t v = 0;
+    std::memcpy(&v, p, Bytes);
+    return _mm_cvtsi64_si128(int64_t(v));
+}
+
+template <int Bytes>
+inline void StorePixel(uint8_t* p, __m128i x) {
+    const uint64_t v = uint64_t(_mm_cvtsi128_si64(x));
+    std::memcpy(p, &v, Bytes);
+}
+
+inline __m128i Abs16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear) {
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+// Sub, Average and Paeth one pixel at a time, all its bytes at once; the
+// whole pixels only, the bytes of a last partial pixel (none for valid
+// scanlines) byte by byte.
+template <int Bytes>
+void UnfilterPixels(uint8_t type, uint8_t* cur, const uint8_t* prev, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const int32_t whole = n / Bytes * Bytes;
+    __m128i a = zero, c = zero;  // left and upper-left, 8 bits (Sub, Average) or 16 bits (Paeth)
+    int32_t i = 0;
+    switch (type) {
+        case 1:  // Sub
+            for (; i < whole; i += Bytes) {
+                a = _mm_add_epi8(LoadPixel<Bytes>(cur + i), a);
+                StorePixel<Bytes>(cur + i, a);
+            }
+            break;
+        case 3: {  // Average: (a + b) >> 1 is the rounded-up average less the carried bit
+            const __m128i one = _mm_set1_epi8(1);
+            for (; i < whole; i += Bytes) {
+                const __m128i b = LoadPixel<Bytes>(prev + i);
+                const __m128i avg = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+                a = _mm_add_epi8(LoadPixel<Bytes>(cur + i), avg);
+                StorePixel<Bytes>(cur + i, a);
+            }
+            break;
+        }
+        case 4:  // Paeth, in 16-bit lanes
+            for (; i < whole; i += Bytes) {
+                const __m128i b = _mm_unpacklo_epi8(LoadPixel<Bytes>(prev + i), zero);
+                const __m128i bc = _mm_sub_epi16(b, c);
+                const __m128i ac = _mm_sub_epi16(a, c);
+                __m128i pa = Abs16(bc);
+                const __m128i pb = Abs16(ac);
+                const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+                const __m128i bBetter = _mm_cmplt_epi16(pb, pa);
+                __m128i p = Select(bBetter, b, a);
+                pa = _mm_min_epi16(pa, pb);
+                p = Select(_mm_cmplt_epi16(pc, pa), c, p);
+                const __m128i x = _mm_add_epi8(LoadPixel<Bytes>(cur + i), _mm_packus_epi16(p, zero));
+                StorePixel<Bytes>(cur + i, x);
+                a = _mm_unpacklo_epi8(x, zero);
+                c = b;
+            }
+            break;
+        default: return;
+    }
+    if (i < n) {
+        // A partial pixel: finish byte by byte (its left neighbours exist).
+        for (; i < n; ++i) {
+            const int left = cur[i - Bytes], up = prev[i], upLeft = prev[i - Bytes];
+            if (type == 1) cur[i] = uint8_t(cur[i] + left);
+            else if (type == 3) cur[i] = uint8_t(cur[i] + ((up + left) >> 1));
+            else cur[i] = uint8_t(cur[i] + PaethBranchFree(left, up, upLeft));
+        }
+    }
+}
+#endif
+
+}  // namespace
+
 void TChunkIDAT::Unfilter() {
     uint8_t* cur = RowBuffers[CurrentRow] + 1;
     const uint8_t* prev = RowBuffers[1 - CurrentRow] + 1;
     const int32_t n = ScanlineBytes;
-    const int32_t bpp = PixelBytes < n ? PixelBytes : n;
-    int32_t i;
-    switch (RowBuffers[CurrentRow][0]) {
-        case 1:  // Sub
-            for (i = bpp; i < n; ++i) cur[i] = uint8_t(cur[i] + cur[i - PixelBytes]);
-            break;
-        case 2:  // Up
-            for (i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
-            break;
-        case 3:  // Average
-            for (i = 0; i < bpp; ++i) cur[i] = uint8_t(cur[i] + (prev[i] >> 1));
-            for (; i < n; ++i)
-                cur[i] = uint8_t(cur[i] + ((unsigned(prev[i]) + cur[i - PixelBytes]) >> 1));
-            break;
-        case 4:  // Paeth; with left = upper-left = 0 the predictor is up
-            for (i = 0; i < bpp; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
-            for (; i < n; ++i)
-                cur[i] = uint8_t(cur[i] + PaethPredictor(cur[i - PixelBytes], prev[i],
-                                                          prev[i - PixelBytes]));
-            break;
-        default:  // None, and types above 4: the bytes stand as they are
-            break;
+    const uint8_t type = RowBuffers[CurrentRow][0];
+    if (type == 2) {  // Up
+        for (int32_t i = 0; i < n; ++i) cur[i] = uint8_t(cur[i] + prev[i]);
+        return;
+    }
+    // None, and types above 4: the bytes stand as they are.
+    if (type != 1 && type != 3 && type != 4) return;
+    // Whole pixels in a register pay off for 4 and 8 bytes; for 3 and 6 the
+    // byte loop, whose channels run side by side, is faster.
+    switch (PixelBytes < n ? PixelBytes : 0) {
+        case 1: UnfilterBytes<1>(type, cur, prev, n, 1); break;
+        case 2: UnfilterBytes<2>(type, cur, prev, n, 2); break;
+        case 3: UnfilterBytes<3>(type, cur, prev, n, 3); break;
+        case 6: UnfilterBytes<6>(type, cur, prev, n, 6); break;
+#if defined(__SSE2__) && defined(__x86_64__)
+        case 4: UnfilterPixels<4>(type, cur, prev, n); break;
+        case 8: UnfilterPixels<8>(type, cur, prev, n); break;
+#endif
+        default: UnfilterBytes<0>(type, cur, prev, n, PixelBytes); break;
     }
 }

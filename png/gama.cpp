@@ -12,6 +12,49 @@ namespace {
 // The display gamma the tables are built for.
 constexpr long double DisplayGamma = 2.2L;
 
+// The displayed value of every file value 0 to 255 for a gAMA value (> 0).
+void ComputeDisplayedValues(uint32_t value, uint8_t displayed[256]) {
+    const long double exponent = 1.0L / ((static_cast<long double>(value) / 100000.0L) * DisplayGamma);
+    for (int i = 0; i < 256; ++i) {
+        // Round to nearest, ties to even (the default rounding mode).
+        const long double t = std::nearbyint(RaiseToPower(i / 255.0L, exponent) * 255.0L);
+        displayed[i] = uint8_t(t);
+    }
+}
+
+// The extended-precision computation is slow next to decoding a small image,
+// and most files carry one of a few gamma values: the last few results are
+// kept, replaced round-robin. The program decodes on one thread.
+class DisplayedValuesCache {
+public:
+    const uint8_t* Get(uint32_t value) {
+        for (int k = 0; k < Used_; ++k)
+            if (Entries_[k].Value == value) return Entries_[k].Displayed;
+        Entry& entry = Entries_[Next_];
+        Next_ = (Next_ + 1) % Capacity;
+        if (Used_ < Capacity) ++Used_;
+        entry.Value = 0;  // not valid while it is being computed
+        ComputeDisplayedValues(value, entry.Displayed);
+        entry.Value = value;
+        return entry.Displayed;
+    }
+
+private:
+    static constexpr int Capacity = 4;
+    struct Entry {
+        uint32_t Value = 0;  // 0: empty (the value 0 builds no table)
+        uint8_t Displayed[256] = {};
+    };
+    Entry Entries_[Capacity];
+    int Used_ = 0;
+    int Next_ = 0;
+};
+
+const uint8_t* DisplayedValues(uint32_t value) {
+    static DisplayedValuesCache cache;
+    return cache.Get(value);
+}
+
 }  // namespace
 
 void TPNGObject::ResetGamma() {
@@ -52,14 +95,12 @@ bool TChunkgAMA::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     const uint32_t value = GammaValue();
     if (value == 0) return true;  // the tables stay as they are
 
-    const long double exponent = 1.0L / ((static_cast<long double>(value) / 100000.0L) * DisplayGamma);
+    const uint8_t* displayed = DisplayedValues(value);
     for (int i = 0; i < 256; ++i) {
-        // Round to nearest, ties to even (the default rounding mode).
-        const long double t = std::nearbyint(RaiseToPower(i / 255.0L, exponent) * 255.0L);
-        const uint8_t displayed = uint8_t(t);
-        OwnerImage->GammaLut[i] = displayed;
-        // i rises, so a shared entry ends up with the largest i.
-        OwnerImage->InverseGammaLut[displayed] = uint8_t(i);
+        OwnerImage->GammaLut[i] = displayed[i];
+        // i rises, so a shared entry ends up with the largest i; entries no i
+        // maps to keep their earlier values.
+        OwnerImage->InverseGammaLut[displayed[i]] = uint8_t(i);
     }
     return true;
 }

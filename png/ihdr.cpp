@@ -135,7 +135,7 @@ void TChunkIHDR::AllocateImage() {
     MemoryDC = CreateCompatibleDC(nullptr);
     // An image without pixels (width or height 0) gets no pixel memory.
     if (bitmapBytes > 0) {
-        if (hasAlpha) AlphaPlane = static_cast<uint8_t*>(std::calloc(size_t(alphaBytes), 1));
+        if (hasAlpha) AlphaPlane = static_cast<uint8_t*>(GdiAllocateZeroed(size_t(alphaBytes)));
         void* bits = nullptr;
         if (MemoryDC && (AlphaPlane || !hasAlpha))
             DibHandle = CreateDIBSection(MemoryDC, BitmapInfo(), DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -156,7 +156,7 @@ void TChunkIHDR::AllocateImage() {
 void TChunkIHDR::ReleaseImage() {
     if (DibHandle) DeleteObject(DibHandle);
     if (MemoryDC) DeleteDC(MemoryDC);
-    std::free(AlphaPlane);
+    GdiFreeBlock(AlphaPlane);
     DibHandle = nullptr;
     MemoryDC = nullptr;
     AlphaPlane = nullptr;

@@ -118,6 +118,38 @@ TEST(GammaTables, ANewReadStartsFromTheIdentity) {
     EXPECT_EQ(Table(png.InverseGammaLut), Identity());
 }
 
+// Both tables after reading the gAMA values in order, built from the identity
+// the way a single read does it.
+std::pair<std::array<uint8_t, 256>, std::array<uint8_t, 256>> TablesAfter(const std::vector<uint32_t>& values) {
+    std::array<uint8_t, 256> lut = Identity(), inverse = Identity();
+    for (uint32_t value : values) {
+        if (value == 0) continue;
+        lut = ExpectedGammaTable(value);
+        for (int i = 0; i < 256; ++i) inverse[lut[i]] = uint8_t(i);
+    }
+    return {lut, inverse};
+}
+
+// Reads of many files in a row, with values repeated and values new, must
+// each give the tables of a fresh computation, also when a second gAMA chunk
+// builds on the first (entries of InverseGammaLut it does not hit stay).
+TEST(GammaTables, RepeatedReadsMatchAFreshComputation) {
+    const std::vector<std::vector<uint32_t>> files = {
+        {100000}, {45000}, {100000}, {1}, {55000}, {70000}, {250000}, {35000}, {100000},
+        {100000, 1}, {1, 100000}, {45000, 0, 250000}, {250000, 45000}, {1}, {100000}};
+    TPNGObject png;
+    for (const std::vector<uint32_t>& values : files) {
+        SCOPED_TRACE(::testing::PrintToString(values));
+        PngBuilder builder;
+        builder.Ihdr(1, 1, 8, 2);
+        for (uint32_t value : values) builder.Chunk("gAMA", GamaBody(value));
+        ReadPng(png, builder.ImageData(FilterNoneRows({{1, 2, 3}})).Iend().Build());
+        const auto expected = TablesAfter(values);
+        EXPECT_EQ(Table(png.GammaLut), expected.first);
+        EXPECT_EQ(Table(png.InverseGammaLut), expected.second);
+    }
+}
+
 TEST(RaiseToPower, Definition) {
     EXPECT_EQ(RaiseToPower(0, 0), 1);
     EXPECT_EQ(RaiseToPower(0.5L, 0), 1);

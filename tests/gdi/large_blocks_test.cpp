@@ -1,0 +1,68 @@
+// Large pixel blocks are recycled after they are freed: whatever reuses one
+// must see zeroed memory, however the block was used before.
+#include <algorithm>
+#include <cstring>
+
+#include "gdi_fixture.h"
+
+namespace {
+
+class LargeBlocks : public GdiTest {};
+
+bool AllZero(const void* memory, size_t bytes) {
+    const auto* p = static_cast<const uint8_t*>(memory);
+    return std::all_of(p, p + bytes, [](uint8_t b) { return b == 0; });
+}
+
+BITMAPINFO Info24(int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+TEST_F(LargeBlocks, DibSectionsAfterAFreedOneComeZeroed) {
+    // 1024 x 1024 x 3 bytes, then smaller and equal sizes that may reuse it.
+    const int sizes[][2] = {{1024, 1024}, {1024, 1024}, {1000, 700}, {1024, 1024}, {900, 1024}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size[0]);
+        const BITMAPINFO info = Info24(size[0], size[1]);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        const size_t bytes = size_t((size[0] * 3 + 3) / 4 * 4) * size_t(size[1]);
+        EXPECT_TRUE(AllZero(bits, bytes));
+        std::memset(bits, 0xA5, bytes);
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+}
+
+TEST_F(LargeBlocks, PlanesAndBitmapsShareTheRecycledBlocksAndComeZeroed) {
+    const size_t sizes[] = {size_t(3) << 20, size_t(2) << 20, (size_t(3) << 20) - 1, 5000, size_t(2) << 20,
+                            size_t(4) << 20, size_t(3) << 20};
+    for (size_t bytes : sizes) {
+        SCOPED_TRACE(bytes);
+        void* plane = GdiAllocateZeroed(bytes);
+        ASSERT_NE(plane, nullptr);
+        EXPECT_TRUE(AllZero(plane, bytes));
+        std::memset(plane, 0xFF, bytes);
+        // A bitmap made while the plane lives must not get its memory.
+        const BITMAPINFO info = Info24(1024, 1024);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_TRUE(AllZero(bits, size_t(1024) * 3 * 1024));
+        std::memset(bits, 0x5A, size_t(1024) * 3 * 1024);
+        const auto* p = static_cast<const uint8_t*>(plane);
+        EXPECT_TRUE(std::all_of(p, p + bytes, [](uint8_t b) { return b == 0xFF; })) << "plane and bitmap overlap";
+        GdiFreeBlock(plane);
+        EXPECT_TRUE(DeleteObject(bitmap));
+    }
+    GdiFreeBlock(nullptr);  // as free(nullptr): nothing happens
+}
+
+}  // namespace
