@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
                 freshMemoryMs,
                 options.keepHeap
                     ? "With --keep-heap, glibc keeps freed memory, so the storage reuses the previous decode's pages."
-                    : "The 4096x4096 image's storage is above glibc's mmap threshold: it comes fresh in every decode\n"
-                      "(run with --keep-heap to leave that cost out).");
+                    : "Large pixel blocks are kept for reuse by the component's GDI layer; glibc returns other large\n"
+                      "blocks to the system (run with --keep-heap to have it keep them).");
     std::fflush(stdout);
 
     std::vector<DecodeMeasurement> decoded;
