@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "png/chunkio.h"
 #include "png/pngimage.h"
 
 namespace {
@@ -23,8 +24,9 @@ void PutBigEndian32(uint8_t* out, uint32_t value) {
     out[3] = uint8_t(value);
 }
 
-// Reads up to count bytes, going on after short reads; returns the count read.
-int64_t ReadFully(TStream* stream, void* buffer, int64_t count) {
+}  // namespace
+
+int64_t ReadUpTo(TStream* stream, void* buffer, int64_t count) {
     int64_t done = 0;
     while (done < count) {
         int64_t got = stream->Read(static_cast<uint8_t*>(buffer) + done, count - done);
@@ -33,7 +35,19 @@ int64_t ReadFully(TStream* stream, void* buffer, int64_t count) {
     }
     return done;
 }
-}  // namespace
+
+void WriteChunkFrame(TStream* stream, const uint8_t type[4], const uint8_t* data, uint32_t length) {
+    uint8_t frame[8];
+    PutBigEndian32(frame, length);
+    std::memcpy(frame + 4, type, 4);
+    stream->Write(frame, 8);
+    if (length > 0) stream->Write(data, length);
+    uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
+    crc = UpdateCrc(crc, data, int32_t(length)) ^ 0xFFFFFFFFu;
+    uint8_t trailer[4];
+    PutBigEndian32(trailer, crc);
+    stream->Write(trailer, 4);
+}
 
 // ---------------------------------------------------------------- class references
 std::string TChunkClassInfo::TypeName() const {
@@ -90,7 +104,7 @@ bool TChunk::ReadBody(TStream* stream, const uint8_t type[4], int32_t length) {
     while (received < wanted) {
         uint32_t step = std::min(wanted - received, std::max(FirstReadStep, received));
         ResizePayload(received + step);
-        int64_t got = ReadFully(stream, Payload + received, step);
+        int64_t got = ReadUpTo(stream, Payload + received, step);
         received += uint32_t(got);
         if (uint32_t(got) < step) {
             ResizePayload(received);
@@ -99,7 +113,7 @@ bool TChunk::ReadBody(TStream* stream, const uint8_t type[4], int32_t length) {
     }
 
     uint8_t stored[4] = {0, 0, 0, 0};
-    int64_t crcBytes = ReadFully(stream, stored, 4);
+    int64_t crcBytes = ReadUpTo(stream, stored, 4);
     uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
     crc = UpdateCrc(crc, Payload, int32_t(PayloadSize)) ^ 0xFFFFFFFFu;
     uint32_t storedCrc = (uint32_t(stored[0]) << 24) | (uint32_t(stored[1]) << 16) |
@@ -112,16 +126,7 @@ bool TChunk::ReadBody(TStream* stream, const uint8_t type[4], int32_t length) {
 bool TChunk::WriteBody(TStream* stream) { return WriteFramed(stream); }
 
 bool TChunk::WriteFramed(TStream* stream) {
-    uint8_t frame[8];
-    PutBigEndian32(frame, PayloadSize);
-    std::memcpy(frame + 4, ChunkType, 4);
-    stream->Write(frame, 8);
-    if (PayloadSize > 0) stream->Write(Payload, PayloadSize);
-    uint32_t crc = UpdateCrc(0xFFFFFFFFu, ChunkType, 4);
-    crc = UpdateCrc(crc, Payload, int32_t(PayloadSize)) ^ 0xFFFFFFFFu;
-    uint8_t trailer[4];
-    PutBigEndian32(trailer, crc);
-    stream->Write(trailer, 4);
+    WriteChunkFrame(stream, ChunkType, Payload, PayloadSize);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "png/pngencode.h"
+#include "png/chunkio.h"
 #include "png/pngimage.h"
 #include "png/pngzlib.h"
 
@@ -12,13 +13,6 @@ namespace {
 // zlib header and Adler-32 trailer, memory level 8, the default strategy.
 constexpr int DeflateWindowBits = 15;
 constexpr int DeflateMemoryLevel = 8;
-
-void PutBigEndian32(uint8_t* out, uint32_t value) {
-    out[0] = uint8_t(value >> 24);
-    out[1] = uint8_t(value >> 16);
-    out[2] = uint8_t(value >> 8);
-    out[3] = uint8_t(value);
-}
 
 int InitDeflate(z_stream& zlib, uint8_t level) {
     return deflateInit2(&zlib, level, Z_DEFLATED, DeflateWindowBits, DeflateMemoryLevel,
@@ -90,16 +84,7 @@ void FlushDeflate(TDeflateContext& context) {
 
 void EmitIdat(TStream* destination, const uint8_t* data, uint32_t length) {
     static const uint8_t Type[4] = {'I', 'D', 'A', 'T'};
-    uint8_t frame[8];
-    PutBigEndian32(frame, length);
-    std::memcpy(frame + 4, Type, 4);
-    destination->Write(frame, 8);
-    if (length > 0) destination->Write(data, length);
-    uint32_t crc = UpdateCrc(0xFFFFFFFFu, Type, 4);
-    crc = UpdateCrc(crc, data, int32_t(length)) ^ 0xFFFFFFFFu;
-    uint8_t trailer[4];
-    PutBigEndian32(trailer, crc);
-    destination->Write(trailer, 4);
+    WriteChunkFrame(destination, Type, data, length);
 }
 
 bool DeflateBuffer(const uint8_t* input, uint32_t inputLength, uint8_t level, std::vector<uint8_t>& output,

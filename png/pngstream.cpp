@@ -1,28 +1,20 @@
 // Reading a PNG stream into the chunk list, and writing the list back.
 #include <cstring>
 
+#include "png/chunkio.h"
 #include "png/pngimage.h"
 
 namespace {
 const uint8_t PngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr uint32_t ListGrowth = 10;
 
-int64_t ReadFully(TStream* stream, void* buffer, int64_t count) {
-    int64_t done = 0;
-    while (done < count) {
-        int64_t got = stream->Read(static_cast<uint8_t*>(buffer) + done, count - done);
-        if (got <= 0) break;
-        done += got;
-    }
-    return done;
-}
 }  // namespace
 
 void TPNGObject::ReadFromStream(TStream* stream) {
     RemoveAllChunks();
 
     uint8_t signature[8] = {};
-    if (ReadFully(stream, signature, 8) < 8 || std::memcmp(signature, PngSignature, 8) != 0)
+    if (ReadUpTo(stream, signature, 8) < 8 || std::memcmp(signature, PngSignature, 8) != 0)
         Fail<EPNGInvalidFileHeader>(EPngInvalidFileHeaderText);
 
     ChunkList->SetItemCount(ListGrowth);
@@ -34,7 +26,7 @@ void TPNGObject::ReadFromStream(TStream* stream) {
             if (n > ChunkList->ItemCount()) ChunkList->SetItemCount(ChunkList->ItemCount() + ListGrowth);
 
             uint8_t lengthBytes[4];
-            if (ReadFully(stream, lengthBytes, 4) < 4) {
+            if (ReadUpTo(stream, lengthBytes, 4) < 4) {
                 ChunkList->SetItemCount(n - 1);
                 Fail<EPngUnexpectedEnd>(EPngUnexpectedEndText);
             }
@@ -48,7 +40,7 @@ void TPNGObject::ReadFromStream(TStream* stream) {
             }
 
             uint8_t type[4] = {0, 0, 0, 0};
-            ReadFully(stream, type, 4);
+            ReadUpTo(stream, type, 4);
 
             if (n == 1 && !ChunkTypeIs(type, "IHDR")) {
                 ChunkList->SetItemCount(0);
