@@ -119,35 +119,39 @@ TPassCopier SelectPassCopier(uint8_t colorType, uint8_t bitDepth, bool identityG
     }
 }
 
-void TChunkIDAT::DecodeProgressive(TInflateContext& context, uint32_t& crc) {
+void TChunkIDAT::DecodeProgressive(TScanlineBatches& scanlines) {
     TChunkIHDR* header = ImageHeader;
-    const TPassCopier copier =
-        SelectPassCopier(header->ColorType, header->BitDepth, GammaIsIdentity(OwnerImage));
+    const bool identityGamma = GammaIsIdentity(OwnerImage);
+    const TPassCopier copier = SelectPassCopier(header->ColorType, header->BitDepth, identityGamma);
     if (!copier) OwnerImage->Fail<EPngInvalidIHDR>(EPngUnsupportedFormatText);
+    // The last pass covers every column of its rows: with whole bytes per
+    // pixel, its scanlines store like those of a non-interlaced image.
+    const TRowCopier fullRowCopier =
+        header->BitDepth >= 8 ? SelectRowCopier(header->ColorType, header->BitDepth, identityGamma) : nullptr;
 
-    for (int pass = 0; pass < 7; ++pass) {
+    for (int pass = 0; pass < 7 && !scanlines.SourceEnded(); ++pass) {
         const int32_t columnStart = PassColumnStart[pass];
         const int32_t columnStep = PassColumnStep[pass];
         const int32_t passWidth = Width > columnStart ? (Width - columnStart + columnStep - 1) / columnStep : 0;
+        const int32_t rowStart = PassRowStart[pass];
+        const int32_t rowStep = PassRowStep[pass];
+        const int32_t passHeight = Height > rowStart ? (Height - rowStart + rowStep - 1) / rowStep : 0;
+        // An empty pass has no scanlines, not even filter-type bytes; every
+        // pass starts against a zero row.
         ScanlineBytes = ScanlineLength(passWidth, header->ColorType, header->BitDepth);
-        // The first scanline of every pass is unfiltered against a zero row.
-        std::memset(RowBuffers[1 - CurrentRow], 0, size_t(ScanlineBytes) + 1);
-        // An empty pass has no scanlines, not even filter-type bytes.
         if (ScanlineBytes == 0) continue;
-
-        const int32_t rowBytes = ScanlineBytes + 1;
-        for (int32_t y = PassRowStart[pass]; y < Height; y += PassRowStep[pass]) {
-            uint8_t* row = RowBuffers[CurrentRow];
-            const int32_t got = InflateFromIdat(this, context, row, rowBytes, crc);
-            if (got == 0) return;  // the source has ended: no later pass finds data
-            if (got < rowBytes) std::memset(row + got, 0, size_t(rowBytes - got));
-            Unfilter();
+        scanlines.BeginRows(passHeight);
+        const TRowCopier rowCopier = columnStep == 1 ? fullRowCopier : nullptr;
+        int32_t y = rowStart;
+        while (const uint8_t* row = scanlines.Next()) {
             if (header->ImageBits) {
                 uint8_t* alpha = header->AlphaPlane ? header->AlphaPlane + size_t(y) * uint32_t(Width) : nullptr;
-                copier(this, pass, row + 1, header->ImageRow(uint32_t(y)), alpha);
+                if (rowCopier)
+                    rowCopier(this, row + 1, header->ImageRow(uint32_t(y)), alpha);
+                else
+                    copier(this, pass, row + 1, header->ImageRow(uint32_t(y)), alpha);
             }
-            CurrentRow = uint8_t(1 - CurrentRow);
-            if (got < rowBytes) return;
+            y += rowStep;
         }
     }
 }

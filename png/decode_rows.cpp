@@ -134,6 +134,7 @@ bool GammaIsIdentity(const TPNGObject* image) {
 
 TRowCopier SelectRowCopier(uint8_t colorType, uint8_t bitDepth, bool identityGamma) {
     if (!IsValidColorFormat(colorType, bitDepth)) return nullptr;
+    if (TRowCopier fast = SelectSimdRowCopier(colorType, bitDepth, identityGamma)) return fast;
     switch (colorType) {
         case 2:
         case 6:
@@ -159,26 +160,20 @@ void SetupGrayPalette(TChunkIDAT* chunk) {
     }
 }
 
-void TChunkIDAT::DecodeSequential(TInflateContext& context, uint32_t& crc) {
+void TChunkIDAT::DecodeSequential(TScanlineBatches& scanlines) {
     TChunkIHDR* header = ImageHeader;
     const TRowCopier copier =
         SelectRowCopier(header->ColorType, header->BitDepth, GammaIsIdentity(OwnerImage));
     if (!copier) OwnerImage->Fail<EPngInvalidIHDR>(EPngUnsupportedFormatText);
 
-    const int32_t rowBytes = ScanlineBytes + 1;
-    for (int32_t y = 0; y < Height; ++y) {
-        uint8_t* row = RowBuffers[CurrentRow];
-        const int32_t got = InflateFromIdat(this, context, row, rowBytes, crc);
-        if (got == 0) break;
-        // A scanline cut short by the end of the source: the rest reads as 0.
-        if (got < rowBytes) std::memset(row + got, 0, size_t(rowBytes - got));
-        Unfilter();
+    scanlines.BeginRows(Height);
+    int32_t y = 0;
+    while (const uint8_t* row = scanlines.Next()) {
         // An image without pixels has no storage to write to.
         if (header->ImageBits) {
             uint8_t* alpha = header->AlphaPlane ? header->AlphaPlane + size_t(y) * uint32_t(Width) : nullptr;
             copier(this, row + 1, header->ImageRow(uint32_t(y)), alpha);
         }
-        CurrentRow = uint8_t(1 - CurrentRow);
-        if (got < rowBytes) break;
+        ++y;
     }
 }

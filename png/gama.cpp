@@ -12,19 +12,42 @@ namespace {
 // The display gamma the tables are built for.
 constexpr long double DisplayGamma = 2.2L;
 
-// The displayed value of every file value 0 to 255 for a gAMA value (> 0).
+// log(i / 255) for i = 1 to 255, computed once in extended precision.
+const double* LogOfLevels() {
+    static const struct Table {
+        double Log[256];
+        Table() : Log() {
+            for (int i = 1; i < 256; ++i) Log[i] = double(std::log(i / 255.0L));
+        }
+    } table;
+    return table.Log;
+}
+
+// The displayed value of every file value 0 to 255 for a gAMA value (> 0):
+// file value i shows as (i / 255) ^ (1 / (gamma * display gamma)) * 255,
+// rounded to nearest, ties to even, computed in extended precision.
+//
+// Double precision gives the same rounded result unless the exact value lies
+// within about 1e-12 of a half (its error is below 255 * 7 * 2^-51 wherever
+// the result can round above 0), so it is used first, and a value closer
+// than 1e-6 to a half is decided in extended precision.
 void ComputeDisplayedValues(uint32_t value, uint8_t displayed[256]) {
     const long double exponent = 1.0L / ((static_cast<long double>(value) / 100000.0L) * DisplayGamma);
-    for (int i = 0; i < 256; ++i) {
-        // Round to nearest, ties to even (the default rounding mode).
-        const long double t = std::nearbyint(RaiseToPower(i / 255.0L, exponent) * 255.0L);
+    const double fastExponent = double(exponent);
+    const double* logs = LogOfLevels();
+    displayed[0] = 0;
+    for (int i = 1; i < 256; ++i) {
+        const double v = std::exp(fastExponent * logs[i]) * 255.0;
+        double t = std::nearbyint(v);
+        if (std::fabs(std::fabs(v - t) - 0.5) < 1e-6)
+            t = double(std::nearbyint(RaiseToPower(i / 255.0L, exponent) * 255.0L));
         displayed[i] = uint8_t(t);
     }
 }
 
-// The extended-precision computation is slow next to decoding a small image,
-// and most files carry one of a few gamma values: the last few results are
-// kept, replaced round-robin. The program decodes on one thread.
+// Building a table costs as much as decoding a small image, and most files
+// carry one of a few gamma values: the results for the last few values are
+// kept, the oldest replaced first. The program decodes on one thread.
 class DisplayedValuesCache {
 public:
     const uint8_t* Get(uint32_t value) {
@@ -40,7 +63,7 @@ public:
     }
 
 private:
-    static constexpr int Capacity = 4;
+    static constexpr int Capacity = 16;
     struct Entry {
         uint32_t Value = 0;  // 0: empty (the value 0 builds no table)
         uint8_t Displayed[256] = {};

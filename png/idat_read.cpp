@@ -1,6 +1,6 @@
 // Reading the image data: the first IDAT chunk decodes the whole image from
 // the run of IDAT chunks that starts with it, streaming: input in bounded
-// slices, one scanline at a time in two row buffers.
+// slices, scanlines in bounded batches.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,34 +11,21 @@ CHUNK_CLASS_DEFINE(TChunkIDAT, TChunk);
 
 namespace {
 
-// Releases what one decoding run holds, however the run ends.
+// Releases the inflate context however the run ends.
 class DecodeRun {
 public:
-    DecodeRun(TChunkIDAT* chunk, TStream* stream) : Chunk_(chunk) { StartInflate(stream, Context); }
-    ~DecodeRun() {
-        EndInflate(Context);
-        for (uint8_t*& buffer : Chunk_->RowBuffers) {
-            std::free(buffer);
-            buffer = nullptr;
-        }
-    }
+    explicit DecodeRun(TStream* stream) { StartInflate(stream, Context); }
+    ~DecodeRun() { EndInflate(Context); }
     DecodeRun(const DecodeRun&) = delete;
     DecodeRun& operator=(const DecodeRun&) = delete;
 
     TInflateContext Context;
-
-private:
-    TChunkIDAT* Chunk_;
 };
 
 }  // namespace
 
-TChunkIDAT::~TChunkIDAT() {
-    for (uint8_t*& buffer : RowBuffers) {
-        std::free(buffer);
-        buffer = nullptr;
-    }
-}
+// The row pointers only ever point into the buffers of a decoding run.
+TChunkIDAT::~TChunkIDAT() = default;
 
 bool TChunkIDAT::ReadBody(TStream* stream, const uint8_t type[4], int32_t length) {
     ImageHeader = OwnerImage->HeaderChunk();
@@ -54,21 +41,18 @@ bool TChunkIDAT::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
     OwnerImage->RowGeometry(ScanlineBytes, PixelBytes);
 
-    DecodeRun run(this, stream);
+    DecodeRun run(stream);
     TInflateContext& context = run.Context;
     context.ChunkDataEnd = context.Position + length;
     ChunkDataEnd = context.ChunkDataEnd;
 
-    const size_t rowBytes = size_t(ScanlineBytes) + 1;
-    RowBuffers[0] = static_cast<uint8_t*>(std::calloc(rowBytes, 1));
-    RowBuffers[1] = static_cast<uint8_t*>(std::malloc(rowBytes));
-    if (!RowBuffers[0] || !RowBuffers[1]) throw EOutOfMemory(SOutOfMemory);
+    // The first scanline goes to row 1, against the zero row as row 0.
     CurrentRow = 1;
-
+    TScanlineBatches scanlines(this, context, crc);
     if (OwnerImage->InterlaceOnWrite == 1)
-        DecodeProgressive(context, crc);
+        DecodeProgressive(scanlines);
     else
-        DecodeSequential(context, crc);
+        DecodeSequential(scanlines);
 
     if (!FinishIdat(context, crc)) OwnerImage->Fail<EPngInvalidCRC>(EPngCrcErrorText);
     return true;

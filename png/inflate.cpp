@@ -39,6 +39,20 @@ int64_t ReadSource(TInflateContext& context, void* buffer, int64_t count) {
     return done;
 }
 
+// Makes the input buffer hold a slice of the current chunk's data: as long
+// as the rest of that data, up to InflateInputBytes. It grows only when a
+// chunk needs it, so small images keep a small buffer.
+void ReserveInput(TInflateContext& context) {
+    const int64_t rest = context.ChunkDataEnd - context.Position;
+    const int32_t wanted = int32_t(std::min<int64_t>(InflateInputBytes, std::max<int64_t>(rest, 1)));
+    if (wanted <= context.InputCapacity) return;
+    // zlib has used up its input whenever a refill comes, so nothing is lost.
+    void* grown = std::realloc(context.Input, size_t(wanted));
+    if (!grown) throw EOutOfMemory(SOutOfMemory);
+    context.Input = static_cast<uint8_t*>(grown);
+    context.InputCapacity = wanted;
+}
+
 // The data of the current chunk is used up: tests its stored CRC and reads
 // the frame of the next chunk, which must be an IDAT chunk.
 void CrossIntoNextIdat(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc) {
@@ -59,7 +73,8 @@ void CrossIntoNextIdat(TChunkIDAT* chunk, TInflateContext& context, uint32_t& cr
 // the number of bytes read; 0 when the source stream has ended.
 int64_t RefillInput(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc) {
     while (context.Position >= context.ChunkDataEnd) CrossIntoNextIdat(chunk, context, crc);
-    int64_t want = std::min<int64_t>(InflateInputBytes, context.ChunkDataEnd - context.Position);
+    ReserveInput(context);
+    int64_t want = std::min<int64_t>(context.InputCapacity, context.ChunkDataEnd - context.Position);
     int64_t got = ReadSource(context, context.Input, want);
     if (got > 0) {
         crc = UpdateCrc(crc, context.Input, int32_t(got));
@@ -69,34 +84,60 @@ int64_t RefillInput(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc) 
     return got;
 }
 
+// The two-byte header of the zlib stream, checked as zlib checks it; the
+// deflate data after it is inflated raw, since the Adler-32 trailer is never
+// examined (decoding stops at the last scanline). A preset dictionary, which
+// PNG does not allow, fails once its identifier has been read, as in zlib.
+// False when the source ends first.
+bool ReadZlibHeader(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc) {
+    z_stream& zs = context.Zlib;
+    int needed = 2;
+    while (context.HeaderLength < needed) {
+        if (zs.avail_in == 0 && RefillInput(chunk, context, crc) == 0) return false;
+        context.Header[context.HeaderLength++] = *zs.next_in++;
+        --zs.avail_in;
+        if (context.HeaderLength >= 2) {
+            const unsigned method = context.Header[0] & 15, window = context.Header[0] >> 4;
+            if ((context.Header[0] * 256u + context.Header[1]) % 31 != 0 || method != Z_DEFLATED || window > 7)
+                FailZlib(chunk, Z_DATA_ERROR);
+            if (context.Header[1] & 0x20) needed = 6;
+        }
+    }
+    if (needed == 6) FailZlib(chunk, Z_NEED_DICT);
+    context.HeaderRead = true;
+    return true;
+}
+
 }  // namespace
 
 void StartInflate(TStream* source, TInflateContext& context) {
     context = TInflateContext();
     std::memset(&context.Zlib, 0, sizeof(context.Zlib));
-    context.Input = static_cast<uint8_t*>(std::malloc(InflateInputBytes));
-    if (!context.Input) throw EOutOfMemory(SOutOfMemory);
     context.Source = source;
     context.Position = source->Position();
-    // A failed initialisation shows as a stream error at the first inflate.
-    inflateInit(&context.Zlib);
+    // Raw deflate data: the zlib header is read by ReadZlibHeader. A failed
+    // initialisation shows as a stream error at the first inflate.
+    inflateInit2(&context.Zlib, -MAX_WBITS);
 }
 
 void EndInflate(TInflateContext& context) {
     inflateEnd(&context.Zlib);
     std::free(context.Input);
     context.Input = nullptr;
+    context.InputCapacity = 0;
 }
 
 int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
                         uint32_t& crc) {
-    if (count <= 0) return 0;
     z_stream& zs = context.Zlib;
+    // next_out tells how far the output got, also when an error is raised.
+    zs.next_out = dest;
+    zs.avail_out = uInt(count > 0 ? count : 0);
+    if (count <= 0) return 0;
     // The zlib stream ended earlier, yet the image needs more data.
     if (context.StreamEnded) FailFor<EPNGMissingMultipleIDAT>(chunk, EPngMissingImagePartsText);
+    if (!context.HeaderRead && !ReadZlibHeader(chunk, context, crc)) return 0;
 
-    zs.next_out = dest;
-    zs.avail_out = uInt(count);
     while (zs.avail_out > 0) {
         if (zs.avail_in == 0 && !context.OutputFull) {
             if (RefillInput(chunk, context, crc) == 0) break;  // the source has ended
@@ -109,9 +150,6 @@ int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* de
             continue;
         }
         if (code < 0) FailZlib(chunk, code);
-        // A preset dictionary is not allowed in PNG, and zlib would wait for
-        // it forever.
-        if (code == Z_NEED_DICT) FailZlib(chunk, code);
         context.OutputFull = zs.avail_out == 0;
         if (code == Z_STREAM_END) {
             context.StreamEnded = true;
@@ -124,7 +162,8 @@ int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* de
 
 bool FinishIdat(TInflateContext& context, uint32_t& crc) {
     while (context.Position < context.ChunkDataEnd) {
-        int64_t want = std::min<int64_t>(InflateInputBytes, context.ChunkDataEnd - context.Position);
+        ReserveInput(context);
+        int64_t want = std::min<int64_t>(context.InputCapacity, context.ChunkDataEnd - context.Position);
         int64_t got = ReadSource(context, context.Input, want);
         if (got == 0) break;
         crc = UpdateCrc(crc, context.Input, int32_t(got));

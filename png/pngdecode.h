@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 #include "png/pngimage.h"
+
+struct TInflateContext;
 
 // Stores one unfiltered scanline (src = the byte after the filter-type byte)
 // into a bitmap row (dest) and, for colour types with alpha, an alpha row.
@@ -22,6 +25,18 @@ typedef void (*TPassCopier)(TChunkIDAT* chunk, int pass, const uint8_t* src, uin
 TRowCopier SelectRowCopier(uint8_t colorType, uint8_t bitDepth, bool identityGamma);
 TPassCopier SelectPassCopier(uint8_t colorType, uint8_t bitDepth, bool identityGamma);
 
+// A copier working on blocks of pixels in SIMD registers, where there is one
+// for the format and the processor; null otherwise. Stores what the plain
+// copier stores.
+TRowCopier SelectSimdRowCopier(uint8_t colorType, uint8_t bitDepth, bool identityGamma);
+
+// Undoes the filters of two consecutive scanlines (filter-type byte first)
+// at once, the first against prev, the second against the first: faster than
+// one after the other where both use Average or Paeth. Returns false, having
+// changed nothing, where there is no such path for them.
+bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, int32_t scanlineBytes,
+                          int32_t pixelBytes);
+
 // True when GammaLut maps every value to itself.
 bool GammaIsIdentity(const TPNGObject* image);
 
@@ -32,3 +47,52 @@ void SetupGrayPalette(TChunkIDAT* chunk);
 // A 2-bit grey sample s widens to the 4-bit cell 5 * s, so that the
 // 16-entry grey ramp (entry i = 17 * i) shows it as 85 * s, its true level.
 constexpr uint8_t Gray2CellFactor = 5;
+
+// Inflates scanlines in batches of whole scanlines of about this many bytes
+// (at least one scanline): zlib decodes large blocks of output much faster
+// than one short scanline at a time.
+constexpr int32_t ScanlineBatchBytes = 32768;
+
+// Hands out the unfiltered scanlines of one run of rows (the whole image, or
+// one Adam7 pass), inflated in batches. Two batch areas take turns, so the
+// previous scanline is still at hand when the next batch starts; the first
+// scanline of a run is unfiltered against a zero row. The chunk's RowBuffers
+// point at the current and the previous scanline while Unfilter runs.
+class TScanlineBatches {
+public:
+    // Sized for scanlines of up to chunk->ScanlineBytes bytes.
+    TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc);
+    ~TScanlineBatches();
+    TScanlineBatches(const TScanlineBatches&) = delete;
+    TScanlineBatches& operator=(const TScanlineBatches&) = delete;
+
+    // Starts a run of `rows` scanlines of chunk->ScanlineBytes bytes each.
+    void BeginRows(int32_t rows);
+    // The next scanline, unfiltered, its filter-type byte first; null when
+    // the run is complete or the source has ended. A scanline cut short by
+    // the end of the source comes with its missing bytes 0. An error met
+    // while inflating is raised once the scanlines completed before it have
+    // been handed out, just as if they had been inflated one by one.
+    const uint8_t* Next();
+    // The source has ended: no later run finds data.
+    bool SourceEnded() const { return SourceEnded_; }
+
+private:
+    void FillBatch();
+
+    TChunkIDAT* Chunk_;
+    TInflateContext& Context_;
+    uint32_t& Crc_;
+    uint8_t* Areas_[2] = {};
+    uint8_t* ZeroRow_ = nullptr;
+    int32_t AreaBytes_ = 0;
+    int32_t RowBytes_ = 0;      // scanline plus filter-type byte
+    int32_t RowsLeft_ = 0;      // rows of the run not yet inflated
+    int32_t BatchLeft_ = 0;     // rows of the current batch not yet handed out
+    uint8_t* BatchNext_ = nullptr;
+    const uint8_t* Previous_ = nullptr;
+    int Area_ = 0;
+    bool SourceEnded_ = false;
+    bool NextIsUnfiltered_ = false;  // unfiltered together with the one before
+    std::exception_ptr PendingError_;
+};

@@ -24,6 +24,7 @@ class TChunkIHDR;
 class TChunkIDAT;
 struct TInflateContext;
 struct TDeflateContext;
+class TScanlineBatches;
 
 // ================================================================ errors
 // Sixteen error kinds, each derived directly from the toolkit's Exception:
@@ -236,8 +237,8 @@ class TChunkIDAT : public TChunk {
 
     // Undoes the filter of RowBuffers[CurrentRow] against the other buffer.
     void Unfilter();
-    void DecodeSequential(TInflateContext& context, uint32_t& crc);
-    void DecodeProgressive(TInflateContext& context, uint32_t& crc);
+    void DecodeSequential(TScanlineBatches& scanlines);
+    void DecodeProgressive(TScanlineBatches& scanlines);
     void EncodeSequential(TStream* stream, TDeflateContext& context);
     void EncodeProgressive(TStream* stream, TDeflateContext& context);
     // Computes the allowed candidates of RawRow and returns the filter type.
@@ -251,7 +252,8 @@ class TChunkIDAT : public TChunk {
     // encoder
     uint8_t* FilterRows[5] = {};
     uint8_t* RawRow = nullptr;
-    // decoder
+    // decoder: the scanline being unfiltered and the previous one (borrowed
+    // from the decoding run, null outside it)
     uint8_t* RowBuffers[2] = {};
     uint8_t CurrentRow = 0;
     int64_t ChunkDataEnd = 0;

@@ -20,7 +20,8 @@ constexpr int32_t InflateInputBytes = 65535;
 // source stream, and the source stream.
 struct TInflateContext {
     z_stream Zlib;
-    uint8_t* Input = nullptr;  // InflateInputBytes bytes
+    uint8_t* Input = nullptr;  // InputCapacity bytes, at most InflateInputBytes
+    int32_t InputCapacity = 0;
     TStream* Source = nullptr;
     // Implementation state of the run (input pending in Input, and where
     // the data of the current chunk ends in the source stream).
@@ -31,6 +32,11 @@ struct TInflateContext {
     // The last inflate call filled its output: zlib may still hold decoded
     // bytes that need no further input.
     bool OutputFull = false;
+    // The zlib header (two bytes, six with a dictionary identifier) as far
+    // as it has been read; zlib itself inflates the raw data after it.
+    uint8_t Header[6] = {};
+    int HeaderLength = 0;
+    bool HeaderRead = false;
 };
 
 void StartInflate(TStream* source, TInflateContext& context);
@@ -40,6 +46,7 @@ void EndInflate(TInflateContext& context);
 // IDAT chunks that follow as needed and testing the CRC of each chunk whose
 // data is used up (crc runs over the current chunk's type and data). Returns
 // the number of bytes delivered: count, or less when the source stream ends.
+// When it raises an error, Zlib.next_out shows how far dest was filled.
 int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
                         uint32_t& crc);
 

@@ -1,7 +1,7 @@
 // The row filters, the Paeth predictor and the row geometry.
 #include <gtest/gtest.h>
 
-#include "decode_support.h"
+#include "libpng_compare.h"
 
 using namespace decodetest;
 
@@ -77,6 +77,28 @@ TEST_F(UnfilterTest, AgreesWithTheFilterOfTheStandard) {
         const Bytes filtered = FilterScanline(type, row1, row0, 8);
         EXPECT_EQ(Run(type, Bytes(filtered.begin() + 1, filtered.end()), row0, 8), row1) << int(type);
     }
+}
+
+// Runs of scanlines with one filter type, whole images and Adam7 passes,
+// for every pixel size, decode as libpng decodes them; the sequences mix
+// pairs of one type with single scanlines of another.
+TEST(Unfilter, RunsOfOneFilterTypeAgreeWithLibpng) {
+    const std::vector<std::vector<uint8_t>> sequences = {
+        {3}, {4}, {3, 3, 4, 4, 3, 4, 1, 4, 4, 4}, {4, 3, 3, 3, 2, 3, 3}};
+    const uint8_t formats[][2] = {{0, 8}, {0, 16}, {2, 8}, {2, 16}, {4, 8}, {6, 8}, {6, 16}};
+    for (const auto& f : formats)
+        for (uint32_t height : {1u, 2u, 7u, 16u})
+            for (const auto& sequence : sequences)
+                for (bool adam7 : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << "type " << int(f[0]) << " depth " << int(f[1]) << " height "
+                                                    << height << " filters " << testing::PrintToString(sequence)
+                                                    << (adam7 ? " Adam7" : ""));
+                    const SampleImage image = RandomImage(13, height, f[0], f[1], height);
+                    pngtest::PngBuilder builder;
+                    builder.Ihdr(image.Width, image.Height, image.BitDepth, image.ColorType, adam7 ? 1 : 0);
+                    builder.ImageData(RawImageData(image, adam7, [&](int k) { return sequence[k % sequence.size()]; }));
+                    ExpectDecodesLikeLibpng(builder.Iend().Build());
+                }
 }
 
 TEST(RowGeometry, ScanlineAndPixelBytes) {

@@ -189,9 +189,18 @@ TEST(Sequential, EveryFormatAgreesWithLibpng) {
     const uint8_t formats[][2] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8},  {2, 16},
                                   {4, 8}, {4, 16}, {6, 8}, {6, 16}};
     for (const auto& f : formats) {
-        for (uint32_t width : {1u, 3u, 17u, 64u}) {
+        // Widths around the blocks of 4 and 16 pixels that fast copiers take.
+        for (uint32_t width : {1u, 3u, 5u, 6u, 7u, 9u, 17u, 21u, 33u, 64u}) {
             SCOPED_TRACE(testing::Message() << "type " << int(f[0]) << " depth " << int(f[1]) << " width " << width);
-            ExpectDecodesLikeLibpng(MakePng(RandomImage(width, 5, f[0], f[1], width), false));
+            const Bytes file = MakePng(RandomImage(width, 5, f[0], f[1], width), false);
+            ExpectDecodesLikeLibpng(file);
+            // The padding of the bitmap rows stays 0.
+            TPNGObject png;
+            ReadPng(png, file);
+            const TChunkIHDR* h = png.HeaderChunk();
+            const uint32_t used = (width * h->DibInfo.bmiHeader.biBitCount + 7) / 8;
+            for (uint32_t y = 0; y < 5; ++y)
+                for (uint32_t i = used; i < uint32_t(h->RowStride); ++i) ASSERT_EQ(h->ImageRow(y)[i], 0) << y << " " << i;
         }
     }
 }

@@ -178,6 +178,43 @@ TEST(ImageDataRun, DamagedCrcInTheRunFailsWhereThatChunkEnds) {
     EXPECT_EQ(StoredIndex(png.HeaderChunk(), 99, 3), image.At(99, 3, 0));
 }
 
+// 8-bit grey, 100 x 6: a stored block with rows 0 to 2 and half of row 3,
+// then a block of the reserved type. The rows completed before the error
+// are in the storage, the row it cut is not.
+TEST(ImageDataRun, RowsCompletedBeforeAZlibErrorAreStored) {
+    const SampleImage image = RandomImage(100, 6, 0, 8, 3);
+    const Bytes raw = RawImageData(image, false, [](int) { return 0; });
+    const uint16_t length = 3 * 101 + 50;
+    Bytes zlib = {0x78, 0x01, 0x00, uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8)};
+    zlib.insert(zlib.end(), raw.begin(), raw.begin() + length);
+    zlib.push_back(0x07);
+    for (bool adam7 : {false, true}) {
+        SCOPED_TRACE(adam7 ? "Adam7" : "sequential");
+        TPNGObject png;
+        if (!adam7) {
+            EXPECT_EQ(ReadError(png, SplitPng(image, zlib, {})), "EPNGZLIBError");
+            for (uint32_t y = 0; y < 4; ++y)
+                for (uint32_t x = 0; x < 100; ++x)
+                    ASSERT_EQ(StoredIndex(png.HeaderChunk(), x, y), y < 3 ? image.At(x, y, 0) : 0) << x << "," << y;
+            continue;
+        }
+        // Adam7: passes 1, 2 and 3 have one row each (14, 13 and 26 bytes);
+        // the error cuts the first row of pass 4.
+        const int bytes = 14 + 13 + 26 + 5;
+        Bytes passes = {0x78, 0x01, 0x00, bytes, 0, uint8_t(~bytes), 0xFF};
+        for (int i = 0; i < bytes; ++i) passes.push_back(uint8_t(40 + i));
+        for (int filterByte : {0, 14, 27, 53}) passes[7 + filterByte] = 0;  // filter type None
+        passes.push_back(0x07);
+        EXPECT_EQ(ReadError(png, SplitPng(image, passes, {}, -1, true)), "EPNGZLIBError");
+        const TChunkIHDR* h = png.HeaderChunk();
+        EXPECT_EQ(StoredIndex(h, 0, 0), passes[7 + 1]);    // pass 1, pixel 0
+        EXPECT_EQ(StoredIndex(h, 4, 0), passes[7 + 15]);   // pass 2, pixel 0
+        EXPECT_EQ(StoredIndex(h, 0, 4), passes[7 + 28]);   // pass 3, row 0, pixel 0
+        EXPECT_EQ(StoredIndex(h, 4, 4), passes[7 + 29]);   // pass 3, row 0, pixel 1
+        EXPECT_EQ(StoredIndex(h, 2, 0), 0);                // pass 4 was cut
+    }
+}
+
 // How many bytes zlib gives from the start of a stream, with all the output room it wants.
 size_t InflatedLength(const Bytes& zlibStart) {
     z_stream zs{};
@@ -278,6 +315,8 @@ TEST(ImageDataRun, ZlibErrors) {
     const Case cases[] = {
         {"reserved block type", {0x78, 0x9C, 0x07, 0, 0, 0, 0, 0}, "data error (-3)"},
         {"damaged zlib header", {0x00, 0x00, 0x63, 0x60, 0, 0}, "data error (-3)"},
+        {"compression method 9", {0x79, 0x18, 0x63, 0x60, 0, 0}, "data error (-3)"},
+        {"window of 64 KiB", {0x88, 0x1C, 0x63, 0x60, 0, 0}, "data error (-3)"},
         // A preset dictionary, which PNG does not allow; zlib would wait for it.
         {"preset dictionary", {0x78, 0xBB, 0, 0, 0, 1, 0x63, 0x00, 0}, "need dictionary (2)"},
     };
@@ -289,6 +328,21 @@ TEST(ImageDataRun, ZlibErrors) {
                   "EPNGZLIBError");
         EXPECT_EQ(message, std::string(EPngDecompressText) + c.description);
         EXPECT_NE(message.find(".\r\n Description: "), std::string::npos);
+    }
+}
+
+// Decoding stops at the last scanline: the Adler-32 value after it is never
+// examined, wherever it lies.
+TEST(ImageDataRun, AdlerTrailerIsNotExamined) {
+    const SampleImage image = RandomImage(30, 7, 2, 8, 5);
+    Bytes zlib = Compress(RawImageData(image, false));
+    TPNGObject good;
+    ReadPng(good, SplitPng(image, zlib, {}));
+    zlib[zlib.size() - 2] ^= 0x5A;
+    for (const std::vector<size_t>& split : {std::vector<size_t>{}, std::vector<size_t>{zlib.size() - 3}}) {
+        TPNGObject png;
+        ASSERT_EQ(ReadError(png, SplitPng(image, zlib, split)), "none");
+        EXPECT_EQ(StorageBytes(png.HeaderChunk()), StorageBytes(good.HeaderChunk()));
     }
 }
 

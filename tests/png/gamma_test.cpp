@@ -110,6 +110,18 @@ TEST(GammaTables, EndsStayFixedAndValuesFollowThePowerLaw) {
     }
 }
 
+// Values spread over the whole range, about 0.75 % apart, and common ones
+// around the display gamma.
+TEST(GammaTables, EveryValueMatchesTheExtendedPrecisionPowerLaw) {
+    std::vector<uint32_t> values = {45454, 45455, 45456, 50000, 220000};
+    for (double v = 1; v < 4294967295.0; v *= 1.0075) values.push_back(uint32_t(v));
+    TPNGObject png;
+    for (uint32_t value : values) {
+        ReadWithGamma(png, GamaBody(value));
+        ASSERT_EQ(Table(png.GammaLut), ExpectedGammaTable(value)) << value;
+    }
+}
+
 TEST(GammaTables, ANewReadStartsFromTheIdentity) {
     TPNGObject png;
     ReadWithGamma(png, GamaBody(100000));
