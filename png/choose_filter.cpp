@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "png/pngencode.h"
 #include "png/pngimage.h"
 
@@ -10,16 +14,28 @@ namespace {
 // Each filter runs in two stretches: the first `lead` bytes (one pixel),
 // whose left and upper-left neighbours are 0, and the rest.
 
-void FilterSub(const uint8_t* raw, uint8_t* out, int32_t n, int32_t d) {
-    const int32_t lead = std::min(d, n);
+// out[i] = a[i] - b[i] for i from 0 to n - 1, sixteen bytes at a time where
+// the processor has SSE2.
+void Difference(const uint8_t* a, const uint8_t* b, uint8_t* out, int32_t n) {
     int32_t i = 0;
-    for (; i < lead; ++i) out[i] = raw[i];
-    for (; i < n; ++i) out[i] = uint8_t(raw[i] - raw[i - d]);
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, y));
+    }
+#endif
+    for (; i < n; ++i) out[i] = uint8_t(a[i] - b[i]);
 }
 
-void FilterUp(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t n) {
-    for (int32_t i = 0; i < n; ++i) out[i] = uint8_t(raw[i] - prev[i]);
+void FilterSub(const uint8_t* raw, uint8_t* out, int32_t n, int32_t d) {
+    const int32_t lead = std::min(d, n);
+    for (int32_t i = 0; i < lead; ++i) out[i] = raw[i];
+    // raw[i] - raw[i - d]: the row against itself shifted by one pixel.
+    Difference(raw + lead, raw, out + lead, n - lead);
 }
+
+void FilterUp(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t n) { Difference(raw, prev, out, n); }
 
 void FilterAverage(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t n, int32_t d) {
     const int32_t lead = std::min(d, n);

@@ -101,7 +101,12 @@ TRowPacker SelectRowPacker(uint8_t colorType, uint8_t bitDepth) {
 
 void TChunkIDAT::EncodeSequential(TStream*, TDeflateContext& context) {
     // The image writer refuses formats without a packer before it starts.
-    if (TRowPacker pack = SelectRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth)) {
+    TRowPacker pack = SelectRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth);
+    if (pack) {
+        bool identity = true;
+        for (int i = 0; i < 256 && identity; ++i) identity = OwnerImage->InverseGammaLut[i] == i;
+        if (TRowPacker fast = SelectSimdRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth, identity))
+            pack = fast;
         const uint8_t* alphaPlane = ImageHeader->AlphaPlane;
         for (int32_t y = 0; y < Height; ++y) {
             const uint8_t* alpha = alphaPlane ? alphaPlane + size_t(y) * size_t(Width) : nullptr;

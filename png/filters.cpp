@@ -60,15 +60,17 @@ uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft) {
 
 namespace {
 
-// The Paeth choice without branches: the same result as PaethPredictor.
+// The Paeth choice without branches (compilers turn the usual ternaries into
+// jumps, which random data mispredicts): the same result as PaethPredictor.
 inline uint8_t PaethBranchFree(int a, int b, int c) {
-    int pa = std::abs(b - c);
+    const int pa = std::abs(b - c);
     const int pb = std::abs(a - c);
     const int pc = std::abs(a + b - 2 * c);
-    int p = a;
-    p = pb < pa ? b : p;
-    pa = pb < pa ? pb : pa;
-    return uint8_t(pc < pa ? c : p);
+    const int useB = -int(pb < pa);  // all ones where up is nearer than left
+    const int p = a ^ ((a ^ b) & useB);
+    const int nearest = pa ^ ((pa ^ pb) & useB);
+    const int useC = -int(pc < nearest);
+    return uint8_t(p ^ ((p ^ c) & useC));
 }
 
 // The filters with a fixed pixel size (0: any, read from bpp), byte by byte.

@@ -24,6 +24,11 @@ typedef void (*TPassPacker)(const TChunkIDAT* chunk, int pass, const uint8_t* st
 TRowPacker SelectRowPacker(uint8_t colorType, uint8_t bitDepth);
 TPassPacker SelectPassPacker(uint8_t colorType, uint8_t bitDepth);
 
+// A packer working on blocks of pixels in SIMD registers, where there is one
+// for the format and the processor; null otherwise. Writes what the plain
+// packer writes; identityGamma: InverseGammaLut maps every value to itself.
+TRowPacker SelectSimdRowPacker(uint8_t colorType, uint8_t bitDepth, bool identityGamma);
+
 void PackRowIndexed(const TChunkIDAT* chunk, const uint8_t* stored, uint8_t* raw, const uint8_t* alpha);
 void PackRowGray16(const TChunkIDAT* chunk, const uint8_t* stored, uint8_t* raw, const uint8_t* alpha);
 void PackRowRgb8(const TChunkIDAT* chunk, const uint8_t* stored, uint8_t* raw, const uint8_t* alpha);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "encode_support.h"
+#include "support/libpng_reader.h"
 #include "png/pngimage.h"
 
 using namespace encodetest;
@@ -188,6 +189,23 @@ TEST(Packing, Adam7LeavesOutEmptyPasses) {
             EXPECT_EQ(lines.size(), 1u);
         }
     }
+}
+
+// Narrow and odd widths around the blocks of four pixels that fast packers
+// take: what libpng reads back is what was read in.
+TEST(Packing, EveryWidthOfColourRowsReadsBackWithLibpng) {
+    for (int colorType : {2, 6})
+        for (uint32_t width = 1; width <= 11; ++width) {
+            SCOPED_TRACE("colour type " + std::to_string(colorType) + ", width " + std::to_string(width));
+            const TestImage image = MakeImage(colorType, 8, width, 3, false);
+            auto png = LoadPng(image.File);
+            pngtest::LibpngImage back;
+            std::string error;
+            ASSERT_TRUE(pngtest::ReadWithLibpng(WritePng(*png), back, error)) << error;
+            for (uint32_t y = 0; y < 3; ++y)
+                for (uint32_t i = 0; i < width * uint32_t(Channels(colorType)); ++i)
+                    ASSERT_EQ(back.Samples[y * width * Channels(colorType) + i], image.Samples[y][i]) << y << " " << i;
+        }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// Row copiers in SIMD registers for the layouts met most in photographs,
-// colour samples without gamma mapping: RGB and RGBA at 8 and 16 bits
-// (byte shuffles, SSSE3, chosen when the processor has it) and grey at 16
-// bits (SSE2). Each stores exactly what its plain counterpart stores: whole
-// blocks of pixels in registers, the last few pixels one by one, and never a
-// byte outside the source scanline, the bitmap row or the alpha row.
+// Pixel layout conversions in SIMD registers for the formats met most in
+// photographs, colour samples without gamma mapping: the decoder's row
+// copiers for RGB and RGBA at 8 and 16 bits (byte shuffles, SSSE3, chosen
+// when the processor has it) and grey at 16 bits (SSE2), and the encoder's
+// row packers for RGB and RGBA at 8 bits. Each writes exactly what its plain
+// counterpart writes: whole blocks of pixels in registers, the last few
+// pixels one by one, and never a byte outside the rows it reads and writes.
 #include <cstring>
 
 #include "png/pngdecode.h"
+#include "png/pngencode.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <tmmintrin.h>
@@ -104,13 +106,63 @@ void CopyGray16(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, uint8_t*) 
     for (; x < width; ++x) dest[x] = src[2 * x];
 }
 
+// ---------------------------------------------------------------- packers
+// Stored B,G,R back to R,G,B (the same swap), four pixels per step.
+PNG_SSSE3 void PackRgb8(const TChunkIDAT* chunk, const uint8_t* stored, uint8_t* raw, const uint8_t*) {
+    const int32_t width = chunk->Width;
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
+    int32_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 3 * x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 3 * x), _mm_shuffle_epi8(v, order));
+    }
+    for (; x < width; ++x) {
+        raw[3 * x] = stored[3 * x + 2];
+        raw[3 * x + 1] = stored[3 * x + 1];
+        raw[3 * x + 2] = stored[3 * x];
+    }
+}
+
+// Stored B,G,R and the alpha row to R,G,B,A, four pixels per step: the
+// four alpha samples join the colour bytes in the top lanes first.
+PNG_SSSE3 void PackRgba8(const TChunkIDAT* chunk, const uint8_t* stored, uint8_t* raw, const uint8_t* alpha) {
+    const int32_t width = chunk->Width;
+    const __m128i colour = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 12, 5, 4, 3, 13, 8, 7, 6, 14, 11, 10, 9, 15);
+    int32_t x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 3 * x));
+        uint32_t a;
+        std::memcpy(&a, alpha + x, 4);
+        const __m128i v = _mm_or_si128(_mm_and_si128(bgr, colour), _mm_slli_si128(_mm_cvtsi32_si128(int32_t(a)), 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 4 * x), _mm_shuffle_epi8(v, order));
+    }
+    for (; x < width; ++x) {
+        raw[4 * x] = stored[3 * x + 2];
+        raw[4 * x + 1] = stored[3 * x + 1];
+        raw[4 * x + 2] = stored[3 * x];
+        raw[4 * x + 3] = alpha[x];
+    }
+}
+
+bool HasSsse3() {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    return ssse3;
+}
+
 }  // namespace
+
+TRowPacker SelectSimdRowPacker(uint8_t colorType, uint8_t bitDepth, bool identityGamma) {
+    if (bitDepth != 8 || !identityGamma || !HasSsse3()) return nullptr;
+    if (colorType == 2) return PackRgb8;
+    if (colorType == 6) return PackRgba8;
+    return nullptr;
+}
 
 TRowCopier SelectSimdRowCopier(uint8_t colorType, uint8_t bitDepth, bool identityGamma) {
     if (colorType == 0 && bitDepth == 16) return CopyGray16;
     if ((colorType != 2 && colorType != 6) || !identityGamma) return nullptr;
-    static const bool ssse3 = __builtin_cpu_supports("ssse3");
-    if (!ssse3) return nullptr;
+    if (!HasSsse3()) return nullptr;
     if (colorType == 2) return bitDepth == 8 ? CopyRgb8 : CopyRgb16;
     return bitDepth == 8 ? CopyRgba8 : CopyRgba16;
 }
@@ -118,5 +170,6 @@ TRowCopier SelectSimdRowCopier(uint8_t colorType, uint8_t bitDepth, bool identit
 #else
 
 TRowCopier SelectSimdRowCopier(uint8_t, uint8_t, bool) { return nullptr; }
+TRowPacker SelectSimdRowPacker(uint8_t, uint8_t, bool) { return nullptr; }
 
 #endif
