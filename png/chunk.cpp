@@ -50,9 +50,12 @@ void WriteChunkFrame(TStream* stream, const uint8_t type[4], const uint8_t* data
 }
 
 // ---------------------------------------------------------------- class references
-std::string TChunkClassInfo::TypeName() const {
-    size_t length = std::strlen(Name);
-    return length > 6 ? std::string(Name + 6) : std::string();
+std::string TChunkClassInfo::TypeName() const { return TypeCode(); }
+
+const char* TChunkClassInfo::TypeCode() const {
+    for (int i = 0; i < 6; ++i)
+        if (Name[i] == '\0') return "";
+    return Name + 6;
 }
 
 bool TChunkClassInfo::InheritsFrom(const TChunkClassInfo* other) const {
@@ -78,8 +81,8 @@ TChunk::TChunk(TPNGObject* owner)
     : Payload(ReallocBlock(nullptr, 1)), PayloadSize(0), OwnerImage(owner), ChunkType{0, 0, 0, 0} {}
 
 void TChunk::InitChunkType(TChunkClass chunkClass) {
-    std::string type = chunkClass->TypeName();
-    if (type.size() == 4) std::memcpy(ChunkType, type.data(), 4);
+    const char* type = chunkClass->TypeCode();
+    if (std::strlen(type) == 4) std::memcpy(ChunkType, type, 4);
 }
 
 TChunk::~TChunk() { std::free(Payload); }

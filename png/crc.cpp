@@ -17,9 +17,9 @@ void BuildCrcTable() {
 
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, int32_t count) {
     if (count <= 0) return crc;
-    // Long runs go through zlib's crc32, which computes the same CRC several
-    // bytes at a time; it works on the inverted register.
-    if (count >= 64) return ~uint32_t(crc32(~crc & 0xFFFFFFFFu, bytes, uInt(count)));
+    // All but the shortest runs go through zlib's crc32, which computes the
+    // same CRC several bytes at a time; it works on the inverted register.
+    if (count >= 16) return ~uint32_t(crc32(~crc & 0xFFFFFFFFu, bytes, uInt(count)));
     if (!CrcTableReady) BuildCrcTable();
     for (int32_t i = 0; i < count; ++i) crc = CrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return crc;

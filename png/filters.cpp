@@ -73,11 +73,47 @@ inline uint8_t PaethBranchFree(int a, int b, int c) {
     return uint8_t(p ^ ((p ^ c) & useC));
 }
 
-// The filters with a fixed pixel size (0: any, read from bpp), byte by byte.
-// The first bpp bytes have left and upper-left neighbours 0.
-template <int Fixed>
-void UnfilterBytes(uint8_t type, uint8_t* cur, const uint8_t* prev, int32_t n, int32_t pixelBytes) {
-    const int32_t bpp = Fixed ? Fixed : pixelBytes;
+// Sub, Average and Paeth for pixels of Bpp bytes, one channel after another
+// within each pixel: the left and upper-left neighbours of every channel stay
+// in registers (0 for the first pixel, which gives each filter's rule for
+// it), so each channel's chain does not go through memory. The bytes of a
+// last partial pixel (none for valid scanlines) go byte by byte.
+template <int Bpp>
+void UnfilterChannels(uint8_t type, uint8_t* cur, const uint8_t* prev, int32_t n) {
+    int a[Bpp] = {}, c[Bpp] = {};
+    const int32_t whole = n / Bpp * Bpp;
+    int32_t i = 0;
+    switch (type) {
+        case 1:
+            for (; i < whole; i += Bpp)
+                for (int k = 0; k < Bpp; ++k) cur[i + k] = uint8_t(a[k] = uint8_t(cur[i + k] + a[k]));
+            break;
+        case 3:
+            for (; i < whole; i += Bpp)
+                for (int k = 0; k < Bpp; ++k)
+                    cur[i + k] = uint8_t(a[k] = uint8_t(cur[i + k] + ((a[k] + prev[i + k]) >> 1)));
+            break;
+        case 4:
+            for (; i < whole; i += Bpp)
+                for (int k = 0; k < Bpp; ++k) {
+                    const int b = prev[i + k];
+                    cur[i + k] = uint8_t(a[k] = uint8_t(cur[i + k] + PaethBranchFree(a[k], b, c[k])));
+                    c[k] = b;
+                }
+            break;
+        default: return;
+    }
+    for (; i < n; ++i) {
+        const int left = i >= Bpp ? cur[i - Bpp] : 0, up = prev[i], upLeft = i >= Bpp ? prev[i - Bpp] : 0;
+        if (type == 1) cur[i] = uint8_t(cur[i] + left);
+        else if (type == 3) cur[i] = uint8_t(cur[i] + ((up + left) >> 1));
+        else cur[i] = uint8_t(cur[i] + PaethBranchFree(left, up, upLeft));
+    }
+}
+
+// The filters for any pixel size, byte by byte. The first bpp bytes have
+// left and upper-left neighbours 0.
+void UnfilterBytes(uint8_t type, uint8_t* cur, const uint8_t* prev, int32_t n, int32_t bpp) {
     const int32_t first = bpp < n ? bpp : n;
     int32_t i;
     switch (type) {
@@ -258,16 +294,16 @@ void TChunkIDAT::Unfilter() {
     // None, and types above 4: the bytes stand as they are.
     if (type != 1 && type != 3 && type != 4) return;
     // Whole pixels in a register pay off for 4 and 8 bytes; for 3 and 6 the
-    // byte loop, whose channels run side by side, is faster.
+    // channel loop, whose channels run side by side, is faster.
     switch (PixelBytes < n ? PixelBytes : 0) {
-        case 1: UnfilterBytes<1>(type, cur, prev, n, 1); break;
-        case 2: UnfilterBytes<2>(type, cur, prev, n, 2); break;
-        case 3: UnfilterBytes<3>(type, cur, prev, n, 3); break;
-        case 6: UnfilterBytes<6>(type, cur, prev, n, 6); break;
+        case 1: UnfilterChannels<1>(type, cur, prev, n); break;
+        case 2: UnfilterChannels<2>(type, cur, prev, n); break;
+        case 3: UnfilterChannels<3>(type, cur, prev, n); break;
+        case 6: UnfilterChannels<6>(type, cur, prev, n); break;
 #if defined(__SSE2__) && defined(__x86_64__)
         case 4: UnfilterPixels<4>(type, cur, prev, n); break;
         case 8: UnfilterPixels<8>(type, cur, prev, n); break;
 #endif
-        default: UnfilterBytes<0>(type, cur, prev, n, PixelBytes); break;
+        default: UnfilterBytes(type, cur, prev, n, PixelBytes); break;
     }
 }

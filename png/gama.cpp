@@ -2,6 +2,7 @@
 // values to displayed values when decoding, InverseGammaLut maps them back
 // when encoding. Both are the identity until a gAMA chunk is read.
 #include <cmath>
+#include <cstring>
 
 #include "png/pngimage.h"
 
@@ -45,37 +46,57 @@ void ComputeDisplayedValues(uint32_t value, uint8_t displayed[256]) {
     }
 }
 
-// Building a table costs as much as decoding a small image, and most files
-// carry one of a few gamma values: the results for the last few values are
-// kept, the oldest replaced first. The program decodes on one thread.
-class DisplayedValuesCache {
+// The tables of one gAMA value: GammaLut, and InverseGammaLut as reading the
+// chunk leaves it when it starts from the identity.
+struct TGammaTables {
+    uint8_t Displayed[256];
+    uint8_t InverseFromIdentity[256];
+};
+
+void ComputeTables(uint32_t value, TGammaTables& tables) {
+    ComputeDisplayedValues(value, tables.Displayed);
+    for (int i = 0; i < 256; ++i) tables.InverseFromIdentity[i] = uint8_t(i);
+    // i rises, so a shared entry ends up with the largest i.
+    for (int i = 0; i < 256; ++i) tables.InverseFromIdentity[tables.Displayed[i]] = uint8_t(i);
+}
+
+// Building the tables costs as much as decoding a small image, and most
+// files carry one of a few gamma values: the tables of the last few values
+// are kept, the oldest replaced first. The program decodes on one thread.
+class GammaTablesCache {
 public:
-    const uint8_t* Get(uint32_t value) {
+    const TGammaTables& Get(uint32_t value) {
         for (int k = 0; k < Used_; ++k)
-            if (Entries_[k].Value == value) return Entries_[k].Displayed;
+            if (Entries_[k].Value == value) return Entries_[k].Tables;
         Entry& entry = Entries_[Next_];
         Next_ = (Next_ + 1) % Capacity;
         if (Used_ < Capacity) ++Used_;
         entry.Value = 0;  // not valid while it is being computed
-        ComputeDisplayedValues(value, entry.Displayed);
+        ComputeTables(value, entry.Tables);
         entry.Value = value;
-        return entry.Displayed;
+        return entry.Tables;
     }
 
 private:
     static constexpr int Capacity = 16;
     struct Entry {
         uint32_t Value = 0;  // 0: empty (the value 0 builds no table)
-        uint8_t Displayed[256] = {};
+        TGammaTables Tables = {};
     };
     Entry Entries_[Capacity];
     int Used_ = 0;
     int Next_ = 0;
 };
 
-const uint8_t* DisplayedValues(uint32_t value) {
-    static DisplayedValuesCache cache;
+const TGammaTables& TablesFor(uint32_t value) {
+    static GammaTablesCache cache;
     return cache.Get(value);
+}
+
+bool IsIdentity(const uint8_t table[256]) {
+    unsigned differences = 0;
+    for (int i = 0; i < 256; ++i) differences |= table[i] ^ unsigned(i);
+    return differences == 0;
 }
 
 }  // namespace
@@ -118,12 +139,14 @@ bool TChunkgAMA::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     const uint32_t value = GammaValue();
     if (value == 0) return true;  // the tables stay as they are
 
-    const uint8_t* displayed = DisplayedValues(value);
-    for (int i = 0; i < 256; ++i) {
-        OwnerImage->GammaLut[i] = displayed[i];
-        // i rises, so a shared entry ends up with the largest i; entries no i
-        // maps to keep their earlier values.
-        OwnerImage->InverseGammaLut[displayed[i]] = uint8_t(i);
+    const TGammaTables& tables = TablesFor(value);
+    std::memcpy(OwnerImage->GammaLut, tables.Displayed, 256);
+    if (IsIdentity(OwnerImage->InverseGammaLut)) {
+        std::memcpy(OwnerImage->InverseGammaLut, tables.InverseFromIdentity, 256);
+    } else {
+        // An earlier gAMA chunk: entries no i maps to keep their values, a
+        // shared entry ends up with the largest i.
+        for (int i = 0; i < 256; ++i) OwnerImage->InverseGammaLut[tables.Displayed[i]] = uint8_t(i);
     }
     return true;
 }

@@ -80,6 +80,8 @@ struct TChunkClassInfo {
     TChunk* (*Create)(TPNGObject* owner);
     // The class name without its first six characters: "IHDR"; "" for TChunk.
     std::string TypeName() const;
+    // The same, as characters inside Name (nothing is allocated).
+    const char* TypeCode() const;
     bool InheritsFrom(const TChunkClassInfo* other) const;
 };
 typedef const TChunkClassInfo* TChunkClass;

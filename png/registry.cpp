@@ -39,7 +39,7 @@ TChunk* CreateChunkForType(TPNGObject* owner, const uint8_t type[4]) {
     if (ChunkRegistry) {
         for (uint32_t i = 0; i < ChunkRegistry->ItemCount(); ++i) {
             TChunkClass candidate = static_cast<TClassCell*>(ChunkRegistry->ItemAt(int32_t(i)))->ChunkClass;
-            if (ChunkTypeIs(type, candidate->TypeName().c_str())) {
+            if (ChunkTypeIs(type, candidate->TypeCode())) {
                 chunkClass = candidate;
                 break;
             }
