@@ -56,7 +56,8 @@ constexpr int32_t ScanlineBatchBytes = 32768;
 // Hands out the unfiltered scanlines of one run of rows (the whole image, or
 // one Adam7 pass), inflated in batches. Two batch areas take turns, so the
 // previous scanline is still at hand when the next batch starts; the first
-// scanline of a run is unfiltered against a zero row. The chunk's RowBuffers
+// scanline of a run is unfiltered against a zero row (at the start of the
+// area not filled next). The chunk's RowBuffers
 // point at the current and the previous scanline while Unfilter runs.
 class TScanlineBatches {
 public:
@@ -84,7 +85,6 @@ private:
     TInflateContext& Context_;
     uint32_t& Crc_;
     uint8_t* Areas_[2] = {};
-    uint8_t* ZeroRow_ = nullptr;
     int32_t AreaBytes_ = 0;
     int32_t RowBytes_ = 0;      // scanline plus filter-type byte
     int32_t RowsLeft_ = 0;      // rows of the run not yet inflated

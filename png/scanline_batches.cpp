@@ -15,13 +15,11 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
     const int32_t rowBytes = chunk->ScanlineBytes + 1;
     const int32_t rows = std::max<int32_t>(1, std::min(ScanlineBatchBytes / rowBytes, chunk->Height));
     AreaBytes_ = rows * rowBytes;
-    // Both areas and the zero row in one block.
-    auto* block = static_cast<uint8_t*>(std::malloc(size_t(AreaBytes_) * 2 + size_t(rowBytes)));
+    // Both areas in one block.
+    auto* block = static_cast<uint8_t*>(std::malloc(size_t(AreaBytes_) * 2));
     if (!block) throw EOutOfMemory(SOutOfMemory);
     Areas_[0] = block;
     Areas_[1] = block + AreaBytes_;
-    ZeroRow_ = block + size_t(AreaBytes_) * 2;
-    std::memset(ZeroRow_, 0, size_t(rowBytes));
 }
 
 TScanlineBatches::~TScanlineBatches() {
@@ -35,7 +33,10 @@ void TScanlineBatches::BeginRows(int32_t rows) {
     RowsLeft_ = rows;
     BatchLeft_ = 0;
     NextIsUnfiltered_ = false;
-    Previous_ = ZeroRow_;
+    // The next batch goes to the other area; this one's scanlines have all
+    // been handed out, so its start becomes the zero row.
+    std::memset(Areas_[Area_], 0, size_t(RowBytes_));
+    Previous_ = Areas_[Area_];
 }
 
 void TScanlineBatches::FillBatch() {
