@@ -51,3 +51,4 @@ std::unique_ptr<Decoder> MakeStbDecoder();
 // zlib alone: one inflate of the file's concatenated image data into a
 // buffer made beforehand. The floor of any decoder built on zlib.
 std::unique_ptr<Decoder> MakeZlibFloor();
+std::unique_ptr<Decoder> MakeZlibRawFloor();

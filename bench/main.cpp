@@ -1,5 +1,5 @@
 // The benchmark program: decodes the corpus with the component, libpng,
-// libspng, stb_image and zlib alone, encodes it with the component and
+// libspng, stb_image and zlib alone (with and without its wrapper), encodes it with the component and
 // libpng, and prints the results as Markdown tables.
 //
 //   png_bench [--corpus DIR] [--pngsuite DIR] [--quick] [--no-encode] [--keep-heap]
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
 
     const std::vector<DecoderLibrary> decoders = {
         {"component", MakeComponentDecoder}, {"libpng", MakeLibpngDecoder}, {"libspng", MakeSpngDecoder},
-        {"stb_image", MakeStbDecoder},       {"zlib alone", MakeZlibFloor},
+        {"stb_image", MakeStbDecoder},       {"zlib alone", MakeZlibFloor},       {"zlib raw", MakeZlibRawFloor},
     };
     const std::vector<EncoderLibrary> encoders = {{"component", MakeComponentEncoder}, {"libpng", MakeLibpngEncoder}};
     const EncodeSettings encodeSettings[] = {{"Sub", false}, {"all five", true}};

@@ -69,21 +69,25 @@ double MaxOf(const std::vector<double>& values) {
 void PrintDecodeTable(const std::vector<DecodeMeasurement>& rows, const std::vector<DecoderLibrary>& libraries) {
     const int base = LibraryIndex(libraries, "libpng");
     const int zlib = LibraryIndex(libraries, "zlib alone");
+    const int zlibRaw = LibraryIndex(libraries, "zlib raw");
     const int component = LibraryIndex(libraries, "component");
+    auto isFloor = [&](size_t i) { return int(i) == zlib || int(i) == zlibRaw; };
     std::puts("### Decoding (median ms per file or group; ratio = time / libpng's time)\n");
     std::vector<std::string> header = {"File", "Image"};
     for (const auto& library : libraries) header.push_back(std::string(library.name) + " ms");
     for (size_t i = 0; i < libraries.size(); ++i)
-        if (int(i) != base && int(i) != zlib) header.push_back(std::string(libraries[i].name) + " / libpng");
+        if (int(i) != base && !isFloor(i)) header.push_back(std::string(libraries[i].name) + " / libpng");
     header.push_back("component / zlib");
+    if (zlibRaw >= 0) header.push_back("component / zlib raw");
     header.push_back("rounds");
     PrintHeader(header);
     for (const auto& m : rows) {
         std::vector<std::string> cells = {m.name, m.description};
         for (double s : m.seconds) cells.push_back(Milliseconds(s));
         for (size_t i = 0; i < libraries.size(); ++i)
-            if (int(i) != base && int(i) != zlib) cells.push_back(RatioText(Ratio(m.seconds[i], m.seconds[size_t(base)])));
+            if (int(i) != base && !isFloor(i)) cells.push_back(RatioText(Ratio(m.seconds[i], m.seconds[size_t(base)])));
         cells.push_back(RatioText(Ratio(m.seconds[size_t(component)], m.seconds[size_t(zlib)])));
+        if (zlibRaw >= 0) cells.push_back(RatioText(Ratio(m.seconds[size_t(component)], m.seconds[size_t(zlibRaw)])));
         cells.push_back(std::to_string(m.rounds));
         PrintRow(cells);
     }
@@ -146,13 +150,16 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
     const size_t component = size_t(LibraryIndex(decoders, "component"));
     const size_t libpng = size_t(LibraryIndex(decoders, "libpng"));
     const size_t zlib = size_t(LibraryIndex(decoders, "zlib alone"));
-    std::vector<double> toLibpng, toZlib;
+    const int zlibRaw = LibraryIndex(decoders, "zlib raw");
+    std::vector<double> toLibpng, toZlib, toZlibRaw;
     int64_t heapMax = -1;
     for (const auto& m : decode) {
         double r = Ratio(m.seconds[component], m.seconds[libpng]);
         if (r >= 0) toLibpng.push_back(r);
         r = Ratio(m.seconds[component], m.seconds[zlib]);
         if (r >= 0) toZlib.push_back(r);
+        r = zlibRaw >= 0 ? Ratio(m.seconds[component], m.seconds[size_t(zlibRaw)]) : -1;
+        if (r >= 0) toZlibRaw.push_back(r);
         heapMax = std::max(heapMax, m.heapBeyondResult[component]);
     }
     const size_t encComponent = size_t(LibraryIndex(encoders, "component"));
@@ -176,6 +183,12 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
     line("decode time / libpng, median", median, "<= 0.85", median <= 0.85);
     line("decode time / libpng, worst file", worst, "<= 1.00", worst <= 1.0);
     line("decode time / zlib alone, worst file", worstZlib, "<= 1.25", worstZlib <= 1.25);
+    const double medianZlib = MedianOf(toZlib);
+    std::printf("| decode time / zlib alone, median | %s | (for reference) | |\n", RatioText(medianZlib, 3).c_str());
+    const double worstRaw = MaxOf(toZlibRaw);
+    if (worstRaw >= 0)
+        std::printf("| decode time / zlib raw (no Adler-32), worst file | %s | (for reference) | |\n",
+                    RatioText(worstRaw, 3).c_str());
     double timeWorst = MaxOf(encodeTime);
     line("encode time / libpng (Sub), worst file", timeWorst, "<= 1.00", timeWorst <= 1.0);
     double sizeLow = encodeSize.empty() ? -1 : *std::min_element(encodeSize.begin(), encodeSize.end());
