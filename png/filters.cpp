@@ -210,55 +210,60 @@ void UnfilterPixels(uint8_t type, uint8_t* cur, const uint8_t* prev, int32_t n) 
     }
 }
 
+// The Average (Type 3) or Paeth (Type 4) prediction of one pixel from its
+// left, up and upper-left neighbours, all as bytes in the low lanes.
+template <int Type>
+inline __m128i PredictPixel(__m128i a, __m128i b, __m128i c) {
+    if (Type == 3) {
+        // (a + b) >> 1 is the rounded-up average less the carried bit
+        return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+    }
+    // Paeth, in 16-bit lanes
+    const __m128i zero = _mm_setzero_si128();
+    a = _mm_unpacklo_epi8(a, zero);
+    b = _mm_unpacklo_epi8(b, zero);
+    c = _mm_unpacklo_epi8(c, zero);
+    const __m128i bc = _mm_sub_epi16(b, c);
+    const __m128i ac = _mm_sub_epi16(a, c);
+    __m128i pa = Abs16(bc);
+    const __m128i pb = Abs16(ac);
+    const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
+    const __m128i p = Select(_mm_cmplt_epi16(pb, pa), b, a);
+    pa = _mm_min_epi16(pa, pb);
+    return _mm_packus_epi16(Select(_mm_cmplt_epi16(pc, pa), c, p), zero);
+}
+
 // Average and Paeth carry a chain from pixel to pixel that keeps the
 // processor waiting; two scanlines unfiltered side by side, the second
 // against the first, run two chains at once. The pixel just unfiltered in
-// the first scanline is the second's up neighbour, still in a register.
-// Both scanlines have the filter type given and `whole` bytes of whole
-// pixels. (For 3- and 6-byte pixels the byte loop is as fast: loading them
-// whole costs more than the chain.)
-template <int Bytes>
-void UnfilterPixelPairs(uint8_t type, uint8_t* first, uint8_t* second, const uint8_t* prev, int32_t whole) {
+// the first scanline is the second's up neighbour, still in a register. The
+// first scanline has filter type First, the second Second; `whole` bytes of
+// whole pixels. (For 1-, 2-, 3- and 6-byte pixels the channel loop is as
+// fast: it runs the channels' chains side by side already.)
+template <int Bytes, int First, int Second>
+void UnfilterPixelPairs(uint8_t* first, uint8_t* second, const uint8_t* prev, int32_t whole) {
     const __m128i zero = _mm_setzero_si128();
-    if (type == 3) {
-        const __m128i one = _mm_set1_epi8(1);
-        // (a + b) >> 1 is the rounded-up average less the carried bit
-        auto average = [one](__m128i a, __m128i b) {
-            return _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
-        };
-        __m128i a0 = zero, a1 = zero;
-        for (int32_t i = 0; i < whole; i += Bytes) {
-            a0 = _mm_add_epi8(LoadPixel<Bytes>(first + i), average(a0, LoadPixel<Bytes>(prev + i)));
-            StorePixel<Bytes>(first + i, a0);
-            a1 = _mm_add_epi8(LoadPixel<Bytes>(second + i), average(a1, a0));
-            StorePixel<Bytes>(second + i, a1);
-        }
-        return;
-    }
-    // Paeth, in 16-bit lanes: left, up and upper-left of each scanline.
-    auto paeth = [](__m128i a, __m128i b, __m128i c) {
-        const __m128i bc = _mm_sub_epi16(b, c);
-        const __m128i ac = _mm_sub_epi16(a, c);
-        __m128i pa = Abs16(bc);
-        const __m128i pb = Abs16(ac);
-        const __m128i pc = Abs16(_mm_add_epi16(bc, ac));
-        __m128i p = Select(_mm_cmplt_epi16(pb, pa), b, a);
-        pa = _mm_min_epi16(pa, pb);
-        return _mm_packus_epi16(Select(_mm_cmplt_epi16(pc, pa), c, p), _mm_setzero_si128());
-    };
     __m128i a0 = zero, c0 = zero, a1 = zero, c1 = zero;
     for (int32_t i = 0; i < whole; i += Bytes) {
-        const __m128i b0 = _mm_unpacklo_epi8(LoadPixel<Bytes>(prev + i), zero);
-        const __m128i x0 = _mm_add_epi8(LoadPixel<Bytes>(first + i), paeth(a0, b0, c0));
+        const __m128i b0 = LoadPixel<Bytes>(prev + i);
+        const __m128i x0 = _mm_add_epi8(LoadPixel<Bytes>(first + i), PredictPixel<First>(a0, b0, c0));
         StorePixel<Bytes>(first + i, x0);
-        const __m128i b1 = _mm_unpacklo_epi8(x0, zero);
-        const __m128i x1 = _mm_add_epi8(LoadPixel<Bytes>(second + i), paeth(a1, b1, c1));
+        const __m128i x1 = _mm_add_epi8(LoadPixel<Bytes>(second + i), PredictPixel<Second>(a1, x0, c1));
         StorePixel<Bytes>(second + i, x1);
-        a0 = b1;
+        a0 = x0;
         c0 = b0;
-        a1 = _mm_unpacklo_epi8(x1, zero);
-        c1 = b1;
+        a1 = x1;
+        c1 = x0;
     }
+}
+
+template <int Bytes>
+void UnfilterPairOfTypes(uint8_t first, uint8_t second, uint8_t* cur0, uint8_t* cur1, const uint8_t* prev,
+                         int32_t whole) {
+    if (first == 3)
+        (second == 3 ? UnfilterPixelPairs<Bytes, 3, 3> : UnfilterPixelPairs<Bytes, 3, 4>)(cur0, cur1, prev, whole);
+    else
+        (second == 3 ? UnfilterPixelPairs<Bytes, 4, 3> : UnfilterPixelPairs<Bytes, 4, 4>)(cur0, cur1, prev, whole);
 }
 #endif
 
@@ -267,13 +272,13 @@ void UnfilterPixelPairs(uint8_t type, uint8_t* first, uint8_t* second, const uin
 bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, int32_t scanlineBytes,
                           int32_t pixelBytes) {
 #if defined(__SSE2__) && defined(__x86_64__)
-    const uint8_t type = first[0];
-    if (type != second[0] || (type != 3 && type != 4)) return false;
+    const uint8_t type0 = first[0], type1 = second[0];
+    if ((type0 != 3 && type0 != 4) || (type1 != 3 && type1 != 4)) return false;
     // Scanlines that hold whole pixels.
     if (scanlineBytes % pixelBytes != 0) return false;
     switch (pixelBytes) {
-        case 4: UnfilterPixelPairs<4>(type, first + 1, second + 1, prev + 1, scanlineBytes); return true;
-        case 8: UnfilterPixelPairs<8>(type, first + 1, second + 1, prev + 1, scanlineBytes); return true;
+        case 4: UnfilterPairOfTypes<4>(type0, type1, first + 1, second + 1, prev + 1, scanlineBytes); return true;
+        case 8: UnfilterPairOfTypes<8>(type0, type1, first + 1, second + 1, prev + 1, scanlineBytes); return true;
         default: return false;
     }
 #else

@@ -32,7 +32,7 @@ TRowCopier SelectSimdRowCopier(uint8_t colorType, uint8_t bitDepth, bool identit
 
 // Undoes the filters of two consecutive scanlines (filter-type byte first)
 // at once, the first against prev, the second against the first: faster than
-// one after the other where both use Average or Paeth. Returns false, having
+// one after the other where each uses Average or Paeth. Returns false, having
 // changed nothing, where there is no such path for them.
 bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, int32_t scanlineBytes,
                           int32_t pixelBytes);
