@@ -1,6 +1,7 @@
 // The PNG standard's CRC-32 and the byte-order helpers.
 #include <zlib.h>
 
+#include "png/crc_fold.h"
 #include "png/pngimage.h"
 
 uint32_t CrcTable[256];
@@ -17,8 +18,10 @@ void BuildCrcTable() {
 
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, int32_t count) {
     if (count <= 0) return crc;
-    // All but the shortest runs go through zlib's crc32, which computes the
-    // same CRC several bytes at a time; it works on the inverted register.
+    // Long runs fold 64 bytes at a time where the processor can; others go
+    // through zlib's crc32, which computes the same CRC several bytes at a
+    // time on the inverted register.
+    if (count >= 256 && FoldCrc(crc, bytes, size_t(count))) return crc;
     if (count >= 16) return ~uint32_t(crc32(~crc & 0xFFFFFFFFu, bytes, uInt(count)));
     if (!CrcTableReady) BuildCrcTable();
     for (int32_t i = 0; i < count; ++i) crc = CrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);

@@ -62,14 +62,23 @@ TEST(Crc, TableAndKnownValues) {
 }
 
 TEST(Crc, LongRunsAgreeWithTheTable) {
-    // Runs of 64 bytes or more take a faster path; both must give one CRC.
-    Bytes data(1000);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 31 + 7);
-    uint32_t fast = UpdateCrc(0xFFFFFFFFu, data.data(), int32_t(data.size()));
-    uint32_t slow = 0xFFFFFFFFu;
-    for (uint8_t b : data) slow = UpdateCrc(slow, &b, 1);
-    EXPECT_EQ(fast, slow);
-    EXPECT_EQ(fast ^ 0xFFFFFFFFu, uint32_t(crc32(0, data.data(), uInt(data.size()))));
+    // Longer runs take faster paths; all must give one CRC, whatever the
+    // length, the register it starts from and the alignment of the bytes.
+    Bytes data(3000);
+    uint32_t state = 12345;
+    for (uint8_t& b : data) b = uint8_t((state = state * 1103515245u + 12345u) >> 16);
+    for (size_t offset : {0, 1, 7}) {
+        for (size_t length = 0; length + offset <= data.size(); length += length < 600 ? 1 : 97) {
+            const uint8_t* bytes = data.data() + offset;
+            for (uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+                uint32_t slow = start;
+                for (size_t i = 0; i < length; ++i) slow = UpdateCrc(slow, bytes + i, 1);
+                ASSERT_EQ(UpdateCrc(start, bytes, int32_t(length)), slow) << offset << " " << length << " " << start;
+            }
+            ASSERT_EQ(UpdateCrc(0xFFFFFFFFu, bytes, int32_t(length)) ^ 0xFFFFFFFFu,
+                      uint32_t(crc32(0, bytes, uInt(length))));
+        }
+    }
 }
 
 TEST(ByteOrder, Swaps) {

@@ -1,0 +1,11 @@
+// The CRC-32 of long runs by carry-less multiplication. Internal to the PNG
+// component.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Runs the PNG standard's CRC register over count bytes (at least 64) and
+// returns true; false, with crc untouched, where the processor lacks the
+// instructions or the run is shorter.
+bool FoldCrc(uint32_t& crc, const uint8_t* bytes, size_t count);
