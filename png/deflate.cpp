@@ -3,6 +3,7 @@
 // for compressed text.
 #include <cstring>
 
+#include "png/adler.h"
 #include "png/pngencode.h"
 #include "png/chunkio.h"
 #include "png/pngimage.h"
@@ -14,9 +15,19 @@ namespace {
 constexpr int DeflateWindowBits = 15;
 constexpr int DeflateMemoryLevel = 8;
 
-int InitDeflate(z_stream& zlib, uint8_t level) {
-    return deflateInit2(&zlib, level, Z_DEFLATED, DeflateWindowBits, DeflateMemoryLevel,
-                        Z_DEFAULT_STRATEGY);
+int InitDeflate(z_stream& zlib, uint8_t level, int windowBits = DeflateWindowBits) {
+    return deflateInit2(&zlib, level, Z_DEFLATED, windowBits, DeflateMemoryLevel, Z_DEFAULT_STRATEGY);
+}
+
+// The two header bytes zlib writes for a 32 KiB window at that level (no
+// preset dictionary): the level class as zlib reports it, and the check
+// bits that make the pair a multiple of 31.
+void ZlibHeader(uint8_t level, uint8_t header[2]) {
+    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned value = (Z_DEFLATED + ((DeflateWindowBits - 8) << 4)) << 8 | levelClass << 6;
+    value += 31 - value % 31;
+    header[0] = uint8_t(value >> 8);
+    header[1] = uint8_t(value);
 }
 
 // Emits the filled part of the output buffer as one IDAT chunk and makes
@@ -27,6 +38,16 @@ void EmitBuffer(TDeflateContext& context) {
     context.Zlib.next_out = context.Output;
     context.Zlib.avail_out = context.BufferBytes;
 }
+
+// Puts bytes of the zlib wrapper into the output buffer, emitting it as a
+// chunk whenever it fills (as after every deflate call), so that zlib
+// always finds room.
+void PutWrapperBytes(TDeflateContext& context, const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) {
+        *context.Zlib.next_out++ = bytes[i];
+        if (--context.Zlib.avail_out == 0) EmitBuffer(context);
+    }
+}
 }  // namespace
 
 int StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes, TDeflateContext& context) {
@@ -36,7 +57,15 @@ int StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes, TDef
     context.Destination = destination;
     context.Zlib.next_out = context.Output;
     context.Zlib.avail_out = bufferBytes;
-    return InitDeflate(context.Zlib, level);
+    // zlib deflates raw; the header and the Adler-32 trailer, the same bytes
+    // zlib would write, come from here (the checksum is computed faster).
+    const int result = InitDeflate(context.Zlib, level, -DeflateWindowBits);
+    if (result == Z_OK) {
+        uint8_t header[2];
+        ZlibHeader(level, header);
+        PutWrapperBytes(context, header, 2);
+    }
+    return result;
 }
 
 void EndDeflate(TDeflateContext& context) {
@@ -46,6 +75,7 @@ void EndDeflate(TDeflateContext& context) {
 
 void DeflateToIdat(TDeflateContext& context, const uint8_t* data, uint32_t count) {
     if (context.Result < 0) return;
+    context.Adler = UpdateAdler32(context.Adler, data, count);
     z_stream& zlib = context.Zlib;
     zlib.next_in = const_cast<Bytef*>(data);
     zlib.avail_in = count;
@@ -79,7 +109,10 @@ void FlushDeflate(TDeflateContext& context) {
         // leaves as a chunk, so that every chunk but the last is full.
         if (zlib.avail_out == 0) EmitBuffer(context);
     }
-    EmitBuffer(context);  // the rest, if any, as the last chunk
+    const uint8_t trailer[4] = {uint8_t(context.Adler >> 24), uint8_t(context.Adler >> 16),
+                                uint8_t(context.Adler >> 8), uint8_t(context.Adler)};
+    PutWrapperBytes(context, trailer, 4);
+    EmitBuffer(context);  // the rest as the last chunk
 }
 
 void EmitIdat(TStream* destination, const uint8_t* data, uint32_t length) {

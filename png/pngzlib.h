@@ -75,6 +75,9 @@ struct TDeflateContext {
     // The first negative zlib result met while feeding or finishing; the
     // loops stop at it instead of waiting for progress that never comes.
     int Result = Z_OK;
+    // The Adler-32 value of the bytes fed so far (zlib deflates raw; the
+    // wrapper is written around its output).
+    uint32_t Adler = 1;
 };
 
 // Returns the result of zlib's deflateInit2 (Z_OK when deflate started).

@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "encode_support.h"
+#include "png/adler.h"
 #include "png/pngimage.h"
 #include "png/pngzlib.h"
 
@@ -106,6 +107,57 @@ TEST(DeflateToIdat, PieceSizesDoNotChangeTheStream) {
     const Bytes whole = DeflateThroughIdat(input, 300, 7, input.size());
     EXPECT_EQ(DeflateThroughIdat(input, 300, 7, 1), whole);
     EXPECT_EQ(DeflateThroughIdat(input, 300, 7, 301), whole);
+}
+
+// zlib's whole stream for the input, header and Adler-32 trailer included.
+Bytes ZlibStream(const Bytes& input, uint8_t level) {
+    z_stream zs = {};
+    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(deflateBound(&zs, uLong(input.size())) + 16);
+    zs.next_in = const_cast<Bytef*>(input.data());
+    zs.avail_in = uInt(input.size());
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - zs.avail_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+// The header and trailer written around zlib's raw output are the bytes
+// zlib writes itself, at every level, also where they straddle chunks.
+TEST(DeflateToIdat, TheStreamIsZlibsOwnByteForByte) {
+    Bytes input = NoiseBytes(20000, 3);
+    for (size_t i = 0; i < input.size(); i += 4) input[i] = 7;
+    for (const Bytes& data : {Bytes{}, Bytes{42}, input})
+        for (uint8_t level = 0; level <= 9; ++level)
+            for (uint32_t chunkBytes : {1u, 3u, 65535u}) {
+                if (chunkBytes == 1 && data.size() > 1) continue;  // one chunk per byte: slow, adds nothing
+                SCOPED_TRACE(testing::Message() << data.size() << " bytes, level " << int(level) << ", chunks of "
+                                                << chunkBytes);
+                const std::vector<ChunkRecord> chunks =
+                    ParseFrames(DeflateThroughIdat(data, chunkBytes, level, 1000), nullptr);
+                Bytes joined;
+                for (size_t i = 0; i < chunks.size(); ++i) {
+                    if (i + 1 < chunks.size()) {
+                        ASSERT_EQ(chunks[i].Data.size(), chunkBytes);
+                    }
+                    joined.insert(joined.end(), chunks[i].Data.begin(), chunks[i].Data.end());
+                }
+                EXPECT_EQ(joined, ZlibStream(data, level));
+            }
+}
+
+TEST(Adler32, AgreesWithZlib) {
+    const Bytes data = NoiseBytes(12000, 9);
+    const Bytes ones(12000, 0xFF);  // the largest sums
+    for (const Bytes* bytes : {&data, &ones})
+        for (size_t length : {0, 1, 15, 16, 17, 100, 5551, 5552, 5553, 5568, 11104, 12000})
+            for (uint32_t start : {1u, 0xFFF0FFF0u, 0x12345678u % 65521u}) {
+                ASSERT_EQ(UpdateAdler32(start, bytes->data(), length),
+                          uint32_t(adler32_z(start, bytes->data(), length)))
+                    << length << " " << start;
+            }
 }
 
 TEST(DeflateToIdat, EmptyInputGivesOneNonEmptyChunk) {
