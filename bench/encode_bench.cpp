@@ -69,6 +69,11 @@ EncodeMeasurement MeasureEncode(const PngFile& file, const EncodeSettings& setti
             times[lib].push_back(timing::Time([&] { encoder.Encode(); }));
             timing::Consume(timing::SampleChecksum(encoder.Output(), encoder.OutputSize()));
         }
+    if (L >= 2 && !times[0].empty() && times[0].size() == times[1].size()) {
+        std::vector<double> ratios;
+        for (size_t r = 0; r < times[0].size(); ++r) ratios.push_back(times[0][r] / times[1][r]);
+        m.pairedRatio = timing::Median(ratios);
+    }
     for (size_t lib : active) {
         m.seconds[lib] = timing::Median(times[lib]);
         m.bytes[lib] = encoders[lib]->OutputSize();

@@ -25,6 +25,10 @@ struct EncodeMeasurement {
     // that was given to it.
     std::vector<bool> readsBack;
     int rounds = 0;
+    // The median over the rounds of the first library's time divided by the
+    // second's in the same round (back to back, so that the machine's drift
+    // between rounds cancels); -1 when either is left out.
+    double pairedRatio = -1;
     std::vector<std::string> notes;
 };
 

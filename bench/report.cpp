@@ -64,6 +64,14 @@ double MaxOf(const std::vector<double>& values) {
     return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
 }
 
+// The component's encode time over libpng's: the median of the ratios of
+// back-to-back rounds when the component is the first library and libpng
+// the second, else the ratio of the medians.
+double TimeRatio(const EncodeMeasurement& m, size_t component, size_t libpng) {
+    if (component == 0 && libpng == 1 && m.pairedRatio >= 0) return m.pairedRatio;
+    return Ratio(m.seconds[component], m.seconds[libpng]);
+}
+
 }  // namespace
 
 void PrintDecodeTable(const std::vector<DecodeMeasurement>& rows, const std::vector<DecoderLibrary>& libraries) {
@@ -118,7 +126,7 @@ void PrintEncodeTable(const std::vector<EncodeMeasurement>& rows, const std::vec
         auto check = [&](size_t lib) { return m.seconds[lib] < 0 ? "n/a" : m.readsBack[lib] ? "yes" : "NO"; };
         std::string readsBack = std::string(check(c)) + " / " + check(b);
         PrintRow({m.name, m.settings, Milliseconds(m.seconds[c]), Milliseconds(m.seconds[b]),
-                  RatioText(Ratio(m.seconds[c], m.seconds[b])), m.bytes[c] ? std::to_string(m.bytes[c]) : "n/a",
+                  RatioText(TimeRatio(m, c, b)), m.bytes[c] ? std::to_string(m.bytes[c]) : "n/a",
                   m.bytes[b] ? std::to_string(m.bytes[b]) : "n/a",
                   RatioText(Ratio(double(m.bytes[c]), double(m.bytes[b]))), readsBack, std::to_string(m.rounds)});
     }
@@ -167,7 +175,7 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
     std::vector<double> encodeTime, encodeSize;
     for (const auto& m : encode) {
         if (m.settings != std::string("Sub")) continue;
-        double r = Ratio(m.seconds[encComponent], m.seconds[encLibpng]);
+        double r = TimeRatio(m, encComponent, encLibpng);
         if (r >= 0) encodeTime.push_back(r);
         r = Ratio(double(m.bytes[encComponent]), double(m.bytes[encLibpng]));
         if (r >= 0) encodeSize.push_back(r);
