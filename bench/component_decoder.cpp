@@ -9,12 +9,6 @@
 
 namespace {
 
-bool GammaIsIdentity(const TPNGObject& image) {
-    for (int i = 0; i < 256; ++i)
-        if (image.GammaLut[i] != i) return false;
-    return true;
-}
-
 class ComponentDecoder : public Decoder {
 public:
     bool Prepare(const PngFile& file, std::string& reason) override {
@@ -67,7 +61,7 @@ bool ComponentDecoder::CommonRows(std::vector<uint8_t>& rows) const {
     // RGB images are gamma-mapped when the file has a gAMA chunk (grey and
     // palette images keep their values; gamma goes into the colour table).
     const bool colour = h->ColorType == 2 || h->ColorType == 6;
-    if (h->BitDepth == 2 || (colour && !GammaIsIdentity(*image_))) return false;
+    if (h->BitDepth == 2 || (colour && !IsIdentityTable(image_->GammaLut))) return false;
     const uint32_t w = h->Width;
     rows.clear();
     for (uint32_t y = 0; y < h->Height; ++y) {

@@ -7,8 +7,8 @@
 // carried 64 bytes forward as H * (x^576 mod P) + L * (x^512 mod P), which
 // has the same remainder and fits in 96 bits, and is added to the data
 // there. The lanes are then folded into one, 16 bytes at a time, and that
-// last lane's 16 bytes go through the table, starting from a zero register,
-// which gives the register for everything folded into it.
+// last lane's 16 bytes go through the plain CRC, starting from a zero
+// register, which gives the register for everything folded into it.
 //
 // In a register the bit order is reversed (bit j of a lane is the term
 // x^(127 - j)), and the product of two reversed 64-bit values is the
@@ -49,12 +49,6 @@ PNG_CLMUL inline __m128i Carried(__m128i v, __m128i k) {
 
 PNG_CLMUL inline __m128i Load(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
-uint32_t TableCrc(uint32_t crc, const uint8_t* bytes, size_t count) {
-    if (!CrcTableReady) BuildCrcTable();
-    for (size_t i = 0; i < count; ++i) crc = CrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
-
 PNG_CLMUL uint32_t Fold(uint32_t crc, const uint8_t* p, size_t count) {
     // 64 bytes: a lane carries 512 bits; 16 bytes: 128 bits.
     const __m128i by64 = _mm_set_epi64x(int64_t(Carry(512)), int64_t(Carry(576)));
@@ -78,7 +72,8 @@ PNG_CLMUL uint32_t Fold(uint32_t crc, const uint8_t* p, size_t count) {
 
     alignas(16) uint8_t last[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(last), x3);
-    return TableCrc(TableCrc(0, last, 16), p, count);
+    // Both runs are short, so UpdateCrc does not come back here.
+    return UpdateCrc(UpdateCrc(0, last, 16), p, int32_t(count));
 }
 
 }  // namespace

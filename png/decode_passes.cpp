@@ -121,7 +121,7 @@ TPassCopier SelectPassCopier(uint8_t colorType, uint8_t bitDepth, bool identityG
 
 void TChunkIDAT::DecodeProgressive(TScanlineBatches& scanlines) {
     TChunkIHDR* header = ImageHeader;
-    const bool identityGamma = GammaIsIdentity(OwnerImage);
+    const bool identityGamma = IsIdentityTable(OwnerImage->GammaLut);
     const TPassCopier copier = SelectPassCopier(header->ColorType, header->BitDepth, identityGamma);
     if (!copier) OwnerImage->Fail<EPngInvalidIHDR>(EPngUnsupportedFormatText);
     // The last pass covers every column of its rows: with whole bytes per

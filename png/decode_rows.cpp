@@ -126,12 +126,6 @@ TRowCopier SelectColorCopier(uint8_t colorType, uint8_t bitDepth) {
 
 }  // namespace
 
-bool GammaIsIdentity(const TPNGObject* image) {
-    for (int i = 0; i < 256; ++i)
-        if (image->GammaLut[i] != i) return false;
-    return true;
-}
-
 TRowCopier SelectRowCopier(uint8_t colorType, uint8_t bitDepth, bool identityGamma) {
     if (!IsValidColorFormat(colorType, bitDepth)) return nullptr;
     if (TRowCopier fast = SelectSimdRowCopier(colorType, bitDepth, identityGamma)) return fast;
@@ -163,7 +157,7 @@ void SetupGrayPalette(TChunkIDAT* chunk) {
 void TChunkIDAT::DecodeSequential(TScanlineBatches& scanlines) {
     TChunkIHDR* header = ImageHeader;
     const TRowCopier copier =
-        SelectRowCopier(header->ColorType, header->BitDepth, GammaIsIdentity(OwnerImage));
+        SelectRowCopier(header->ColorType, header->BitDepth, IsIdentityTable(OwnerImage->GammaLut));
     if (!copier) OwnerImage->Fail<EPngInvalidIHDR>(EPngUnsupportedFormatText);
 
     scanlines.BeginRows(Height);

@@ -103,8 +103,7 @@ void TChunkIDAT::EncodeSequential(TStream*, TDeflateContext& context) {
     // The image writer refuses formats without a packer before it starts.
     TRowPacker pack = SelectRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth);
     if (pack) {
-        bool identity = true;
-        for (int i = 0; i < 256 && identity; ++i) identity = OwnerImage->InverseGammaLut[i] == i;
+        const bool identity = IsIdentityTable(OwnerImage->InverseGammaLut);
         if (TRowPacker fast = SelectSimdRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth, identity))
             pack = fast;
         const uint8_t* alphaPlane = ImageHeader->AlphaPlane;

@@ -93,12 +93,6 @@ const TGammaTables& TablesFor(uint32_t value) {
     return cache.Get(value);
 }
 
-bool IsIdentity(const uint8_t table[256]) {
-    unsigned differences = 0;
-    for (int i = 0; i < 256; ++i) differences |= table[i] ^ unsigned(i);
-    return differences == 0;
-}
-
 }  // namespace
 
 void TPNGObject::ResetGamma() {
@@ -106,6 +100,12 @@ void TPNGObject::ResetGamma() {
         GammaLut[i] = uint8_t(i);
         InverseGammaLut[i] = uint8_t(i);
     }
+}
+
+bool IsIdentityTable(const uint8_t table[256]) {
+    unsigned differences = 0;
+    for (int i = 0; i < 256; ++i) differences |= table[i] ^ unsigned(i);
+    return differences == 0;
 }
 
 long double RaiseToPower(long double base, long double exponent) {
@@ -141,7 +141,7 @@ bool TChunkgAMA::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
 
     const TGammaTables& tables = TablesFor(value);
     std::memcpy(OwnerImage->GammaLut, tables.Displayed, 256);
-    if (IsIdentity(OwnerImage->InverseGammaLut)) {
+    if (IsIdentityTable(OwnerImage->InverseGammaLut)) {
         std::memcpy(OwnerImage->InverseGammaLut, tables.InverseFromIdentity, 256);
     } else {
         // An earlier gAMA chunk: entries no i maps to keep their values, a

@@ -28,11 +28,11 @@ inline void CopyPixel(const uint8_t* src, uint8_t* dest, uint8_t* alpha, int32_t
     if (Alpha) alpha[x] = s[3 * Sample];
 }
 
-// Four pixels per step land as 12 bytes of B,G,R (a 16-byte store whose last
-// 4 bytes the next step overwrites), so a step may run only while 16 bytes
-// fit in the bitmap row: x + 6 <= width.
-PNG_SSSE3 void CopyRgb8(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, uint8_t*) {
-    const int32_t width = chunk->Width;
+// Swaps the first and third byte of width 3-byte pixels (R,G,B <-> B,G,R).
+// Four pixels per step land as 12 bytes (a 16-byte store whose last 4 bytes
+// the next step overwrites), so a step may run only while 16 bytes fit in
+// the row: x + 6 <= width.
+PNG_SSSE3 void SwapRgb8(const uint8_t* src, uint8_t* dest, int32_t width) {
     const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
     int32_t x = 0;
     for (; x + 6 <= width; x += 4) {
@@ -40,6 +40,10 @@ PNG_SSSE3 void CopyRgb8(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, ui
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + 3 * x), _mm_shuffle_epi8(v, order));
     }
     for (; x < width; ++x) CopyPixel<1, false>(src, dest, nullptr, x);
+}
+
+PNG_SSSE3 void CopyRgb8(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, uint8_t*) {
+    SwapRgb8(src, dest, chunk->Width);
 }
 
 PNG_SSSE3 void CopyRgba8(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, uint8_t* alpha) {
@@ -107,20 +111,9 @@ void CopyGray16(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, uint8_t*) 
 }
 
 // ---------------------------------------------------------------- packers
-// Stored B,G,R back to R,G,B (the same swap), four pixels per step.
+// Stored B,G,R back to R,G,B: the same swap.
 PNG_SSSE3 void PackRgb8(const TChunkIDAT* chunk, const uint8_t* stored, uint8_t* raw, const uint8_t*) {
-    const int32_t width = chunk->Width;
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, -1, -1, -1, -1);
-    int32_t x = 0;
-    for (; x + 6 <= width; x += 4) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + 3 * x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(raw + 3 * x), _mm_shuffle_epi8(v, order));
-    }
-    for (; x < width; ++x) {
-        raw[3 * x] = stored[3 * x + 2];
-        raw[3 * x + 1] = stored[3 * x + 1];
-        raw[3 * x + 2] = stored[3 * x];
-    }
+    SwapRgb8(stored, raw, chunk->Width);
 }
 
 // Stored B,G,R and the alpha row to R,G,B,A, four pixels per step: the

@@ -37,9 +37,6 @@ TRowCopier SelectSimdRowCopier(uint8_t colorType, uint8_t bitDepth, bool identit
 bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, int32_t scanlineBytes,
                           int32_t pixelBytes);
 
-// True when GammaLut maps every value to itself.
-bool GammaIsIdentity(const TPNGObject* image);
-
 // Writes the grey ramp (through GammaLut) into the colour table of grey
 // images (colour types 0 and 4); leaves the palette of other types alone.
 void SetupGrayPalette(TChunkIDAT* chunk);

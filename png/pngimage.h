@@ -322,6 +322,8 @@ public:
 
 // base ^ exponent for bases 0 to 1 and positive exponents, in extended precision.
 long double RaiseToPower(long double base, long double exponent);
+// True when a gamma table maps every value to itself.
+bool IsIdentityTable(const uint8_t table[256]);
 
 class TChunktIME : public TChunk {
     CHUNK_CLASS_DECLARE(TChunktIME, TChunk)
