@@ -128,36 +128,40 @@ void EndInflate(TInflateContext& context) {
 }
 
 int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
-                        uint32_t& crc) {
+                        uint32_t& crc, int32_t room) {
     z_stream& zs = context.Zlib;
+    room = std::max(room, count);
     // next_out tells how far the output got, also when an error is raised.
     zs.next_out = dest;
-    zs.avail_out = uInt(count > 0 ? count : 0);
+    zs.avail_out = uInt(room > 0 ? room : 0);
     if (count <= 0) return 0;
     // The zlib stream ended earlier, yet the image needs more data.
     if (context.StreamEnded) FailFor<EPNGMissingMultipleIDAT>(chunk, EPngMissingImagePartsText);
+    if (context.DeferredCode < 0) FailZlib(chunk, context.DeferredCode);
     if (!context.HeaderRead && !ReadZlibHeader(chunk, context, crc)) return 0;
 
-    while (zs.avail_out > 0) {
+    auto delivered = [&] { return room - int32_t(zs.avail_out); };
+    while (delivered() < count) {
         if (zs.avail_in == 0 && !context.OutputFull) {
             if (RefillInput(chunk, context, crc) == 0) break;  // the source has ended
         }
-        const bool withoutInput = zs.avail_in == 0;
-        int code = inflate(&zs, Z_NO_FLUSH);
-        if (code == Z_BUF_ERROR && withoutInput) {
-            // zlib held no decoded bytes back: more input is needed.
-            context.OutputFull = false;
-            continue;
-        }
-        if (code < 0) FailZlib(chunk, code);
+        // Z_FINISH: zlib keeps no sliding window when the stream ends within
+        // this call; otherwise it goes on as with Z_NO_FLUSH, answering
+        // Z_BUF_ERROR where it would answer Z_OK.
+        int code = inflate(&zs, Z_FINISH);
+        if (code == Z_BUF_ERROR) code = Z_OK;
         context.OutputFull = zs.avail_out == 0;
-        if (code == Z_STREAM_END) {
+        if (code < 0) {
+            if (delivered() < count) FailZlib(chunk, code);
+            context.DeferredCode = code;
+        } else if (code == Z_STREAM_END) {
             context.StreamEnded = true;
             context.OutputFull = false;
-            if (zs.avail_out > 0) FailFor<EPNGMissingMultipleIDAT>(chunk, EPngMissingImagePartsText);
+            if (delivered() < count) FailFor<EPNGMissingMultipleIDAT>(chunk, EPngMissingImagePartsText);
         }
+        if (code != Z_OK) break;
     }
-    return count - int32_t(zs.avail_out);
+    return delivered();
 }
 
 bool FinishIdat(TInflateContext& context, uint32_t& crc) {

@@ -30,6 +30,12 @@ TPassCopier SelectPassCopier(uint8_t colorType, uint8_t bitDepth, bool identityG
 // copier stores.
 TRowCopier SelectSimdRowCopier(uint8_t colorType, uint8_t bitDepth, bool identityGamma);
 
+// Undoes Sub (1), Average (3) or Paeth (4) for a scanline (filter-type byte
+// not included) of whole pixels of 2 to 8 bytes in SIMD registers. Returns
+// false, having changed nothing, where there is no such path for them.
+bool UnfilterScanlineSimd(uint8_t type, uint8_t* cur, const uint8_t* prev, int32_t scanlineBytes,
+                          int32_t pixelBytes);
+
 // Undoes the filters of two consecutive scanlines (filter-type byte first)
 // at once, the first against prev, the second against the first: faster than
 // one after the other where each uses Average or Paeth. Returns false, having
@@ -50,12 +56,17 @@ constexpr uint8_t Gray2CellFactor = 5;
 // than one short scanline at a time.
 constexpr int32_t ScanlineBatchBytes = 32768;
 
-// Hands out the unfiltered scanlines of one run of rows (the whole image, or
-// one Adam7 pass), inflated in batches. Two batch areas take turns, so the
-// previous scanline is still at hand when the next batch starts; the first
-// scanline of a run is unfiltered against a zero row (at the start of the
-// area not filled next). The chunk's RowBuffers
-// point at the current and the previous scanline while Unfilter runs.
+// Hands out the unfiltered scanlines of runs of rows (the whole image, or
+// the Adam7 passes one after another), inflated in batches into two areas
+// that take turns, so the previous scanline is still at hand when the next
+// batch starts. Each batch may run ahead of the scanlines asked for, by as
+// much again as the batch or ScanlineBatchBytes, whichever is less, with
+// the input zlib already holds: zlib then stays on its fast path to the end
+// of each batch, and a small image comes out of one call without a sliding
+// window. What ran ahead is handed out next, also to the next run. The
+// first scanline of a run is unfiltered against a zero row. The chunk's
+// RowBuffers point at the current and the previous scanline (null for the
+// zero row) while Unfilter runs.
 class TScanlineBatches {
 public:
     // Sized for scanlines of up to chunk->ScanlineBytes bytes.
@@ -76,19 +87,20 @@ public:
     bool SourceEnded() const { return SourceEnded_; }
 
 private:
-    void FillBatch();
+    void Refill();
 
     TChunkIDAT* Chunk_;
     TInflateContext& Context_;
     uint32_t& Crc_;
     uint8_t* Areas_[2] = {};
-    int32_t AreaBytes_ = 0;
+    int32_t BatchBytes_ = 0;    // whole scanlines of the widest run
+    int32_t AreaBytes_ = 0;     // a batch and what may run ahead of it
     int32_t RowBytes_ = 0;      // scanline plus filter-type byte
-    int32_t RowsLeft_ = 0;      // rows of the run not yet inflated
-    int32_t BatchLeft_ = 0;     // rows of the current batch not yet handed out
-    uint8_t* BatchNext_ = nullptr;
-    const uint8_t* Previous_ = nullptr;
-    int Area_ = 0;
+    int32_t RowsLeft_ = 0;      // rows of the run not yet handed out
+    int Area_ = 0;              // the area Next_ and End_ point into
+    uint8_t* Next_ = nullptr;   // inflated bytes not yet handed out,
+    uint8_t* End_ = nullptr;    // up to here
+    const uint8_t* Previous_ = nullptr;  // null before a run's first scanline
     bool SourceEnded_ = false;
     bool NextIsUnfiltered_ = false;  // unfiltered together with the one before
     std::exception_ptr PendingError_;

@@ -37,6 +37,9 @@ struct TInflateContext {
     uint8_t Header[6] = {};
     int HeaderLength = 0;
     bool HeaderRead = false;
+    // zlib failed (code < 0) in data inflated beyond what was asked for:
+    // raised once the image needs those bytes.
+    int DeferredCode = 0;
 };
 
 void StartInflate(TStream* source, TInflateContext& context);
@@ -47,8 +50,15 @@ void EndInflate(TInflateContext& context);
 // data is used up (crc runs over the current chunk's type and data). Returns
 // the number of bytes delivered: count, or less when the source stream ends.
 // When it raises an error, Zlib.next_out shows how far dest was filled.
+//
+// With room > count, zlib may go on past count, up to room bytes, with the
+// input it already holds (no more is read for them): then zlib's fast path
+// runs to the end of what is asked for, and a stream that ends within room
+// needs no sliding window. The return value then counts those bytes too. A
+// zlib error met beyond count is not raised until a later call asks for
+// bytes from there on, and the end of the zlib stream counts only then.
 int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
-                        uint32_t& crc);
+                        uint32_t& crc, int32_t room = 0);
 
 // Decoding has ended in the current IDAT chunk: reads the rest of its data
 // through crc (in bounded slices) and tests its stored CRC. Leaves the

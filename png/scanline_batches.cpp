@@ -14,12 +14,14 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
     // fewer bytes each).
     const int32_t rowBytes = chunk->ScanlineBytes + 1;
     const int32_t rows = std::max<int32_t>(1, std::min(ScanlineBatchBytes / rowBytes, chunk->Height));
-    AreaBytes_ = rows * rowBytes;
+    BatchBytes_ = rows * rowBytes;
+    AreaBytes_ = BatchBytes_ + std::min(BatchBytes_, ScanlineBatchBytes);
     // Both areas in one block.
     auto* block = static_cast<uint8_t*>(std::malloc(size_t(AreaBytes_) * 2));
     if (!block) throw EOutOfMemory(SOutOfMemory);
     Areas_[0] = block;
     Areas_[1] = block + AreaBytes_;
+    Next_ = End_ = block;
 }
 
 TScanlineBatches::~TScanlineBatches() {
@@ -31,69 +33,68 @@ TScanlineBatches::~TScanlineBatches() {
 void TScanlineBatches::BeginRows(int32_t rows) {
     RowBytes_ = Chunk_->ScanlineBytes + 1;
     RowsLeft_ = rows;
-    BatchLeft_ = 0;
     NextIsUnfiltered_ = false;
-    // The next batch goes to the other area; this one's scanlines have all
-    // been handed out, so its start becomes the zero row.
-    std::memset(Areas_[Area_], 0, size_t(RowBytes_));
-    Previous_ = Areas_[Area_];
+    Previous_ = nullptr;
 }
 
-void TScanlineBatches::FillBatch() {
+// Less than a scanline is left: moves it to the start of the other area
+// (whose scanlines have all been handed out; the previous scanline is in
+// this one) and inflates after it at least the next batch of the run, and
+// what runs ahead of it.
+void TScanlineBatches::Refill() {
+    uint8_t* dest = Areas_[1 - Area_];
+    const int32_t carried = int32_t(End_ - Next_);
+    if (carried > 0) std::memcpy(dest, Next_, size_t(carried));
     Area_ = 1 - Area_;
-    uint8_t* dest = Areas_[Area_];
-    const int32_t rows = std::min(RowsLeft_, AreaBytes_ / RowBytes_);
-    const int32_t want = rows * RowBytes_;
-    RowsLeft_ -= rows;
-    BatchNext_ = dest;
+    Next_ = dest;
+    End_ = dest + carried;
+    const int32_t rows = std::max<int32_t>(1, std::min(RowsLeft_, BatchBytes_ / RowBytes_));
+    const int32_t wanted = rows * RowBytes_ - carried;
 
     int32_t got;
     try {
-        got = InflateFromIdat(Chunk_, Context_, dest, want, Crc_);
+        got = InflateFromIdat(Chunk_, Context_, End_, wanted, Crc_, AreaBytes_ - carried);
     } catch (...) {
         // Only the scanlines completed before the error count.
         PendingError_ = std::current_exception();
         SourceEnded_ = true;
-        RowsLeft_ = 0;
-        BatchLeft_ = int32_t(Context_.Zlib.next_out - dest) / RowBytes_;
+        End_ = Context_.Zlib.next_out;
         return;
     }
-    BatchLeft_ = rows;
-    if (got < want) {
+    End_ += got;
+    if (got < wanted) {
         SourceEnded_ = true;
-        RowsLeft_ = 0;
-        const int32_t cut = got % RowBytes_;
-        BatchLeft_ = got / RowBytes_;
+        const int32_t cut = int32_t(End_ - Next_) % RowBytes_;
         if (cut > 0) {
             // A scanline cut short: the rest reads as 0.
-            std::memset(dest + got, 0, size_t(RowBytes_ - cut));
-            ++BatchLeft_;
+            std::memset(End_, 0, size_t(RowBytes_ - cut));
+            End_ += RowBytes_ - cut;
         }
     }
 }
 
 const uint8_t* TScanlineBatches::Next() {
-    if (BatchLeft_ == 0) {
-        if (PendingError_) {
+    if (RowsLeft_ == 0) return nullptr;
+    if (End_ - Next_ < RowBytes_) {
+        if (!PendingError_ && !SourceEnded_) Refill();
+        if (End_ - Next_ < RowBytes_) {
+            if (!PendingError_) return nullptr;
             std::exception_ptr error = PendingError_;
             PendingError_ = nullptr;
             std::rethrow_exception(error);
         }
-        if (RowsLeft_ == 0 || SourceEnded_) return nullptr;
-        FillBatch();
-        if (BatchLeft_ == 0) return Next();  // nothing came, or an error at once
     }
-    uint8_t* row = BatchNext_;
-    BatchNext_ += RowBytes_;
-    --BatchLeft_;
+    uint8_t* row = Next_;
+    Next_ += RowBytes_;
+    --RowsLeft_;
 
     TChunkIDAT& chunk = *Chunk_;
     chunk.RowBuffers[chunk.CurrentRow] = row;
     chunk.RowBuffers[1 - chunk.CurrentRow] = const_cast<uint8_t*>(Previous_);
     if (NextIsUnfiltered_) {
         NextIsUnfiltered_ = false;
-    } else if (BatchLeft_ > 0 &&
-               UnfilterScanlinePair(row, BatchNext_, Previous_, chunk.ScanlineBytes, chunk.PixelBytes)) {
+    } else if (Previous_ && RowsLeft_ > 0 && End_ - Next_ >= RowBytes_ &&
+               UnfilterScanlinePair(row, Next_, Previous_, chunk.ScanlineBytes, chunk.PixelBytes)) {
         NextIsUnfiltered_ = true;
     } else {
         chunk.Unfilter();

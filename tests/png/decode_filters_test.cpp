@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "libpng_compare.h"
+#include "png/pngdecode.h"
 
 using namespace decodetest;
 
@@ -76,6 +77,48 @@ TEST_F(UnfilterTest, AgreesWithTheFilterOfTheStandard) {
     for (uint8_t type = 0; type < 5; ++type) {
         const Bytes filtered = FilterScanline(type, row1, row0, 8);
         EXPECT_EQ(Run(type, Bytes(filtered.begin() + 1, filtered.end()), row0, 8), row1) << int(type);
+    }
+}
+
+// Every triple of left, up and upper-left bytes meets Paeth once, in the
+// byte path (1-byte pixels) and the pixel paths (3-byte pixels, scanline by
+// scanline and in pairs). A scanline pairs each tested pixel (odd) with a
+// pixel (even) that sets its left neighbour; the scanline above holds the
+// upper-left and up neighbours at the same places. Each channel of a tested
+// pixel gets its own triple.
+TEST_F(UnfilterTest, PaethAgreesWithThePredictorForEveryNeighbourTriple) {
+    constexpr int TestedPerRow = 256;
+    for (int pixelBytes : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << pixelBytes << "-byte pixels");
+        const size_t rowBytes = size_t(2 * TestedPerRow * pixelBytes);
+        const uint32_t triplesPerRow = uint32_t(TestedPerRow * pixelBytes);
+        const Bytes zero(rowBytes, 0);
+        Bytes above(rowBytes), row(rowBytes);
+        int failures = 0;
+        for (uint32_t first = 0; first < (1u << 24) && failures < 5; first += triplesPerRow) {
+            for (uint32_t k = 0; k < triplesPerRow; ++k) {
+                const uint32_t triple = (first + k) & 0xFFFFFF;
+                const size_t tested = (k / pixelBytes * 2 + 1) * pixelBytes + k % pixelBytes;
+                row[tested - pixelBytes] = uint8_t(triple);         // left
+                above[tested] = uint8_t(triple >> 8);               // up
+                above[tested - pixelBytes] = uint8_t(triple >> 16);  // upper-left
+                row[tested] = uint8_t(triple * 7 + 3);
+            }
+            const Bytes filteredAbove = FilterScanline(4, above, zero, pixelBytes);
+            const Bytes filtered = FilterScanline(4, row, above, pixelBytes);
+            if (Run(4, Bytes(filtered.begin() + 1, filtered.end()), above, pixelBytes) != row) {
+                ADD_FAILURE() << "single scanline, triples from " << first;
+                ++failures;
+            }
+            Bytes pair0 = filteredAbove, pair1 = filtered;
+            Bytes prev = {0};
+            prev.insert(prev.end(), zero.begin(), zero.end());
+            if (UnfilterScanlinePair(pair0.data(), pair1.data(), prev.data(), int32_t(rowBytes), pixelBytes) &&
+                (Bytes(pair0.begin() + 1, pair0.end()) != above || Bytes(pair1.begin() + 1, pair1.end()) != row)) {
+                ADD_FAILURE() << "pair of scanlines, triples from " << first;
+                ++failures;
+            }
+        }
     }
 }
 

@@ -346,6 +346,25 @@ TEST(ImageDataRun, AdlerTrailerIsNotExamined) {
     }
 }
 
+// Decoding stops at the last scanline: what the zlib stream holds after it
+// (here a block of the reserved type) is never examined, even where zlib
+// has decoded ahead of the scanlines asked for.
+TEST(ImageDataRun, DataAfterTheLastScanlineIsNeverExamined) {
+    const SampleImage image = RandomImage(100, 6, 0, 8, 3);
+    for (bool adam7 : {false, true}) {
+        SCOPED_TRACE(adam7 ? "Adam7" : "sequential");
+        const Bytes raw = RawImageData(image, adam7, [](int) { return 0; });
+        const uint16_t length = uint16_t(raw.size());
+        Bytes zlib = {0x78, 0x01, 0x00, uint8_t(length), uint8_t(length >> 8), uint8_t(~length), uint8_t(~length >> 8)};
+        zlib.insert(zlib.end(), raw.begin(), raw.end());
+        zlib.insert(zlib.end(), {0x07, 0xFF, 0xFF});
+        TPNGObject png, good;
+        ASSERT_EQ(ReadError(png, SplitPng(image, zlib, {}, -1, adam7)), "none");
+        ReadPng(good, SplitPng(image, Compress(raw), {}, -1, adam7));
+        EXPECT_EQ(StorageBytes(png.HeaderChunk()), StorageBytes(good.HeaderChunk()));
+    }
+}
+
 TEST(ImageDataRun, UnknownFilterTypesLeaveTheBytesAsTheyStand) {
     for (uint8_t filter : {5, 7, 255}) {
         TPNGObject png;
