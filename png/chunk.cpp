@@ -88,7 +88,13 @@ void TChunk::InitChunkType(TChunkClass chunkClass) {
 TChunk::~TChunk() { std::free(Payload); }
 
 void TChunk::ResizePayload(uint32_t size) {
-    Payload = ReallocBlock(Payload, size_t(size) + 1);
+    // The block grows as needed and shrinks only to less than half, so that
+    // reading a chunk costs one reallocation, not three.
+    const size_t needed = size_t(size) + 1;
+    if (needed > PayloadCapacity_ || needed * 2 < PayloadCapacity_) {
+        Payload = ReallocBlock(Payload, needed);
+        PayloadCapacity_ = needed;
+    }
     PayloadSize = size;
 }
 

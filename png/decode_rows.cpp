@@ -147,9 +147,12 @@ void SetupGrayPalette(TChunkIDAT* chunk) {
     if (header->ColorType != 0 && header->ColorType != 4) return;
     const int n = 1 << header->DibInfo.bmiHeader.biBitCount;
     const uint8_t* lut = chunk->OwnerImage->GammaLut;
+    // Levels spread evenly over 0 to 255: for the 2, 16 and 256 entries of
+    // grey images the step is a whole number, which MulDiv's rounding keeps.
+    const int step = n >= 2 && 255 % (n - 1) == 0 ? 255 / (n - 1) : 0;
     for (int i = 0; i < n; ++i) {
         RGBQUAD& entry = header->DibInfo.bmiColors[i];
-        const uint8_t level = lut[MulDiv(i, 255, n - 1)];
+        const uint8_t level = lut[step ? i * step : MulDiv(i, 255, n - 1)];
         entry.rgbBlue = entry.rgbGreen = entry.rgbRed = level;
     }
 }

@@ -1,6 +1,7 @@
 // The gamma chunk and the two gamma tables of an image: GammaLut maps file
 // values to displayed values when decoding, InverseGammaLut maps them back
 // when encoding. Both are the identity until a gAMA chunk is read.
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -103,9 +104,12 @@ void TPNGObject::ResetGamma() {
 }
 
 bool IsIdentityTable(const uint8_t table[256]) {
-    unsigned differences = 0;
-    for (int i = 0; i < 256; ++i) differences |= table[i] ^ unsigned(i);
-    return differences == 0;
+    static const auto identity = [] {
+        std::array<uint8_t, 256> values{};
+        for (int i = 0; i < 256; ++i) values[size_t(i)] = uint8_t(i);
+        return values;
+    }();
+    return std::memcmp(table, identity.data(), identity.size()) == 0;
 }
 
 long double RaiseToPower(long double base, long double exponent) {

@@ -180,6 +180,9 @@ public:
     uint32_t PayloadSize;
     TPNGObject* OwnerImage;
     uint8_t ChunkType[4];
+
+private:
+    size_t PayloadCapacity_ = 1;  // bytes of the Payload block
 };
 
 // ================================================================ IHDR and storage
