@@ -52,3 +52,6 @@ std::unique_ptr<Decoder> MakeStbDecoder();
 // buffer made beforehand. The floor of any decoder built on zlib.
 std::unique_ptr<Decoder> MakeZlibFloor();
 std::unique_ptr<Decoder> MakeZlibRawFloor();
+// zlib raw + filters: the raw inflate, then the component's unfiltering of
+// every scanline, and nothing else.
+std::unique_ptr<Decoder> MakeFilterFloor();

@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     const std::vector<DecoderLibrary> decoders = {
         {"component", MakeComponentDecoder}, {"libpng", MakeLibpngDecoder}, {"libspng", MakeSpngDecoder},
         {"stb_image", MakeStbDecoder},       {"zlib alone", MakeZlibFloor},       {"zlib raw", MakeZlibRawFloor},
+        {"zlib raw + filters", MakeFilterFloor},
     };
     const std::vector<EncoderLibrary> encoders = {{"component", MakeComponentEncoder}, {"libpng", MakeLibpngEncoder}};
     const EncodeSettings encodeSettings[] = {{"Sub", false}, {"all five", true}};

@@ -78,8 +78,9 @@ void PrintDecodeTable(const std::vector<DecodeMeasurement>& rows, const std::vec
     const int base = LibraryIndex(libraries, "libpng");
     const int zlib = LibraryIndex(libraries, "zlib alone");
     const int zlibRaw = LibraryIndex(libraries, "zlib raw");
+    const int filters = LibraryIndex(libraries, "zlib raw + filters");
     const int component = LibraryIndex(libraries, "component");
-    auto isFloor = [&](size_t i) { return int(i) == zlib || int(i) == zlibRaw; };
+    auto isFloor = [&](size_t i) { return int(i) == zlib || int(i) == zlibRaw || int(i) == filters; };
     std::puts("### Decoding (median ms per file or group; ratio = time / libpng's time)\n");
     std::vector<std::string> header = {"File", "Image"};
     for (const auto& library : libraries) header.push_back(std::string(library.name) + " ms");
@@ -87,6 +88,7 @@ void PrintDecodeTable(const std::vector<DecodeMeasurement>& rows, const std::vec
         if (int(i) != base && !isFloor(i)) header.push_back(std::string(libraries[i].name) + " / libpng");
     header.push_back("component / zlib");
     if (zlibRaw >= 0) header.push_back("component / zlib raw");
+    if (filters >= 0) header.push_back("zlib raw + filters / zlib");
     header.push_back("rounds");
     PrintHeader(header);
     for (const auto& m : rows) {
@@ -96,6 +98,7 @@ void PrintDecodeTable(const std::vector<DecodeMeasurement>& rows, const std::vec
             if (int(i) != base && !isFloor(i)) cells.push_back(RatioText(Ratio(m.seconds[i], m.seconds[size_t(base)])));
         cells.push_back(RatioText(Ratio(m.seconds[size_t(component)], m.seconds[size_t(zlib)])));
         if (zlibRaw >= 0) cells.push_back(RatioText(Ratio(m.seconds[size_t(component)], m.seconds[size_t(zlibRaw)])));
+        if (filters >= 0) cells.push_back(RatioText(Ratio(m.seconds[size_t(filters)], m.seconds[size_t(zlib)])));
         cells.push_back(std::to_string(m.rounds));
         PrintRow(cells);
     }
@@ -159,7 +162,8 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
     const size_t libpng = size_t(LibraryIndex(decoders, "libpng"));
     const size_t zlib = size_t(LibraryIndex(decoders, "zlib alone"));
     const int zlibRaw = LibraryIndex(decoders, "zlib raw");
-    std::vector<double> toLibpng, toZlib, toZlibRaw;
+    const int filters = LibraryIndex(decoders, "zlib raw + filters");
+    std::vector<double> toLibpng, toZlib, toZlibRaw, filtersToZlib;
     int64_t heapMax = -1;
     for (const auto& m : decode) {
         double r = Ratio(m.seconds[component], m.seconds[libpng]);
@@ -168,6 +172,8 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
         if (r >= 0) toZlib.push_back(r);
         r = zlibRaw >= 0 ? Ratio(m.seconds[component], m.seconds[size_t(zlibRaw)]) : -1;
         if (r >= 0) toZlibRaw.push_back(r);
+        r = filters >= 0 ? Ratio(m.seconds[size_t(filters)], m.seconds[zlib]) : -1;
+        if (r >= 0) filtersToZlib.push_back(r);
         heapMax = std::max(heapMax, m.heapBeyondResult[component]);
     }
     const size_t encComponent = size_t(LibraryIndex(encoders, "component"));
@@ -197,6 +203,10 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
     if (worstRaw >= 0)
         std::printf("| decode time / zlib raw (no Adler-32), worst file | %s | (for reference) | |\n",
                     RatioText(worstRaw, 3).c_str());
+    const double worstFilters = MaxOf(filtersToZlib);
+    if (worstFilters >= 0)
+        std::printf("| zlib raw + filters / zlib alone, worst file (the floor below the component) | %s | (for reference) | |\n",
+                    RatioText(worstFilters, 3).c_str());
     double timeWorst = MaxOf(encodeTime);
     line("encode time / libpng (Sub), worst file", timeWorst, "<= 1.00", timeWorst <= 1.0);
     double sizeLow = encodeSize.empty() ? -1 : *std::min_element(encodeSize.begin(), encodeSize.end());

@@ -1,0 +1,107 @@
+// zlib raw + filters: the image data inflated raw into a buffer made
+// beforehand, as "zlib raw" does, then every scanline unfiltered in place
+// with the component's own routines, and nothing else: no chunk objects, no
+// CRC, no image storage, no conversion to the bitmap. The least a decoder
+// built on zlib and these routines needs; the component's time above it is
+// the rest of its work, per file and per pixel.
+#include <zlib.h>
+
+#include "bench/decoder.h"
+#include "bench/timing.h"
+#include "png/pngdecode.h"
+#include "png/pngimage.h"
+
+namespace {
+
+class FilterFloor : public Decoder {
+public:
+    FilterFloor() : chunk_(&owner_) {}
+    ~FilterFloor() override { chunk_.RowBuffers[0] = chunk_.RowBuffers[1] = nullptr; }
+
+    bool Prepare(const PngFile& file, std::string& reason) override {
+        file_ = &file;
+        out_.assign(file.filteredBytes, 0);
+        const int channels = file.colorType == 2 ? 3 : file.colorType == 4 ? 2 : file.colorType == 6 ? 4 : 1;
+        const int bits = channels * file.bitDepth;
+        chunk_.PixelBytes = bits >= 8 ? bits / 8 : 1;
+        runs_.clear();
+        for (int pass = 0; pass < (file.interlace ? 7 : 1); ++pass) {
+            uint32_t width = file.width, height = file.height;
+            if (file.interlace) {
+                width = Reduced(file.width, PassColumnStart[pass], PassColumnStep[pass]);
+                height = Reduced(file.height, PassRowStart[pass], PassRowStep[pass]);
+            }
+            const int32_t scanline = ScanlineLength(int32_t(width), file.colorType, file.bitDepth);
+            if (scanline > 0 && height > 0) runs_.push_back({int32_t(height), scanline});
+        }
+        Decode();
+        if (result_ != Z_STREAM_END || produced_ != out_.size()) {
+            reason = "the image data does not inflate to the expected size";
+            return false;
+        }
+        return true;
+    }
+
+    void Decode() override {
+        z_stream z = {};
+        const size_t skip = file_->imageData.size() >= 2 ? 2 : 0;
+        inflateInit2(&z, -MAX_WBITS);
+        z.next_in = const_cast<Bytef*>(file_->imageData.data() + skip);
+        z.avail_in = uInt(file_->imageData.size() - skip);
+        z.next_out = out_.data();
+        z.avail_out = uInt(out_.size());
+        result_ = inflate(&z, Z_FINISH);
+        produced_ = z.total_out;
+        inflateEnd(&z);
+        if (produced_ == out_.size()) Unfilter();
+    }
+
+    uint64_t Finish() override { return timing::SampleChecksum(out_.data(), out_.size()); }
+
+private:
+    struct Run {
+        int32_t rows;
+        int32_t scanlineBytes;
+    };
+
+    static uint32_t Reduced(uint32_t size, uint32_t start, uint32_t step) {
+        return size > start ? (size - start + step - 1) / step : 0;
+    }
+
+    // Each run starts against a zero row (a null previous scanline); pairs
+    // of scanlines go together where the component pairs them.
+    void Unfilter() {
+        uint8_t* row = out_.data();
+        for (const Run& run : runs_) {
+            const int32_t rowBytes = run.scanlineBytes + 1;
+            chunk_.ScanlineBytes = run.scanlineBytes;
+            const uint8_t* previous = nullptr;
+            for (int32_t y = 0; y < run.rows; ++y, row += rowBytes) {
+                if (previous && y + 1 < run.rows &&
+                    UnfilterScanlinePair(row, row + rowBytes, previous, run.scanlineBytes, chunk_.PixelBytes)) {
+                    previous = row + rowBytes;
+                    row += rowBytes;
+                    ++y;
+                    continue;
+                }
+                chunk_.CurrentRow = 1;
+                chunk_.RowBuffers[1] = row;
+                chunk_.RowBuffers[0] = const_cast<uint8_t*>(previous);
+                chunk_.Unfilter();
+                previous = row;
+            }
+        }
+    }
+
+    TPNGObject owner_;
+    TChunkIDAT chunk_;
+    const PngFile* file_ = nullptr;
+    std::vector<uint8_t> out_;
+    std::vector<Run> runs_;
+    int result_ = Z_OK;
+    size_t produced_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> MakeFilterFloor() { return std::make_unique<FilterFloor>(); }
