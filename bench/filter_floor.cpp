@@ -68,27 +68,28 @@ private:
         return size > start ? (size - start + step - 1) / step : 0;
     }
 
-    // Each run starts against a zero row (a null previous scanline); pairs
-    // of scanlines go together where the component pairs them.
+    // Each run starts against a zero row (a null previous scanline); then
+    // several scanlines go at once where the component takes them so.
     void Unfilter() {
         uint8_t* row = out_.data();
         for (const Run& run : runs_) {
             const int32_t rowBytes = run.scanlineBytes + 1;
             chunk_.ScanlineBytes = run.scanlineBytes;
             const uint8_t* previous = nullptr;
-            for (int32_t y = 0; y < run.rows; ++y, row += rowBytes) {
-                if (previous && y + 1 < run.rows &&
-                    UnfilterScanlinePair(row, row + rowBytes, previous, run.scanlineBytes, chunk_.PixelBytes)) {
-                    previous = row + rowBytes;
-                    row += rowBytes;
-                    ++y;
-                    continue;
+            for (int32_t y = 0; y < run.rows;) {
+                const int32_t done = previous ? UnfilterScanlinesAhead(row, rowBytes, run.rows - y, previous,
+                                                                       run.scanlineBytes, chunk_.PixelBytes)
+                                              : 0;
+                if (done == 0) {
+                    chunk_.CurrentRow = 1;
+                    chunk_.RowBuffers[1] = row;
+                    chunk_.RowBuffers[0] = const_cast<uint8_t*>(previous);
+                    chunk_.Unfilter();
                 }
-                chunk_.CurrentRow = 1;
-                chunk_.RowBuffers[1] = row;
-                chunk_.RowBuffers[0] = const_cast<uint8_t*>(previous);
-                chunk_.Unfilter();
-                previous = row;
+                const int32_t rows = done > 0 ? done : 1;
+                previous = row + (rows - 1) * rowBytes;
+                row += rows * rowBytes;
+                y += rows;
             }
         }
     }

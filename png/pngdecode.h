@@ -43,6 +43,15 @@ bool UnfilterScanlineSimd(uint8_t type, uint8_t* cur, const uint8_t* prev, int32
 bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, int32_t scanlineBytes,
                           int32_t pixelBytes);
 
+// Undoes the filters of several of `available` consecutive scanlines
+// (filter-type byte first, stride bytes apart), the first against prev,
+// each next one against the one before, at once where a SIMD path takes
+// them: eight scanlines of 1-byte pixels, four of 2-byte pixels or two of
+// wider ones, all with Average or Paeth. Returns how many it undid; 0,
+// having changed nothing, where there is no such path for them.
+int32_t UnfilterScanlinesAhead(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
+                               int32_t scanlineBytes, int32_t pixelBytes);
+
 // Writes the grey ramp (through GammaLut) into the colour table of grey
 // images (colour types 0 and 4); leaves the palette of other types alone.
 void SetupGrayPalette(TChunkIDAT* chunk);
@@ -102,6 +111,6 @@ private:
     uint8_t* End_ = nullptr;    // up to here
     const uint8_t* Previous_ = nullptr;  // null before a run's first scanline
     bool SourceEnded_ = false;
-    bool NextIsUnfiltered_ = false;  // unfiltered together with the one before
+    int32_t UnfilteredAhead_ = 0;  // scanlines after this one already unfiltered
     std::exception_ptr PendingError_;
 };

@@ -33,7 +33,7 @@ TScanlineBatches::~TScanlineBatches() {
 void TScanlineBatches::BeginRows(int32_t rows) {
     RowBytes_ = Chunk_->ScanlineBytes + 1;
     RowsLeft_ = rows;
-    NextIsUnfiltered_ = false;
+    UnfilteredAhead_ = 0;
     Previous_ = nullptr;
 }
 
@@ -91,13 +91,18 @@ const uint8_t* TScanlineBatches::Next() {
     TChunkIDAT& chunk = *Chunk_;
     chunk.RowBuffers[chunk.CurrentRow] = row;
     chunk.RowBuffers[1 - chunk.CurrentRow] = const_cast<uint8_t*>(Previous_);
-    if (NextIsUnfiltered_) {
-        NextIsUnfiltered_ = false;
-    } else if (Previous_ && RowsLeft_ > 0 && End_ - Next_ >= RowBytes_ &&
-               UnfilterScanlinePair(row, Next_, Previous_, chunk.ScanlineBytes, chunk.PixelBytes)) {
-        NextIsUnfiltered_ = true;
+    if (UnfilteredAhead_ > 0) {
+        --UnfilteredAhead_;
     } else {
-        chunk.Unfilter();
+        // This scanline and those after it that are at hand, within the run.
+        const int32_t available = std::min<int32_t>(RowsLeft_ + 1, int32_t((End_ - row) / RowBytes_));
+        const int32_t done = Previous_ ? UnfilterScanlinesAhead(row, RowBytes_, available, Previous_,
+                                                                chunk.ScanlineBytes, chunk.PixelBytes)
+                                       : 0;
+        if (done > 0)
+            UnfilteredAhead_ = done - 1;
+        else
+            chunk.Unfilter();
     }
     chunk.CurrentRow = uint8_t(1 - chunk.CurrentRow);
     Previous_ = row;

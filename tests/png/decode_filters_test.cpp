@@ -81,53 +81,82 @@ TEST_F(UnfilterTest, AgreesWithTheFilterOfTheStandard) {
 }
 
 // Every triple of left, up and upper-left bytes meets Paeth once, in the
-// byte path (1-byte pixels) and the pixel paths (3-byte pixels, scanline by
-// scanline and in pairs). A scanline pairs each tested pixel (odd) with a
-// pixel (even) that sets its left neighbour; the scanline above holds the
+// byte path (1-byte pixels, scanline by scanline and eight at a time) and
+// the pixel paths (2-byte pixels four at a time, 3-byte pixels in pairs).
+// Scanlines come in pairs: in the second, each tested pixel (odd) follows a
+// pixel (even) that sets its left neighbour, and the first holds the
 // upper-left and up neighbours at the same places. Each channel of a tested
 // pixel gets its own triple.
-TEST_F(UnfilterTest, PaethAgreesWithThePredictorForEveryNeighbourTriple) {
-    constexpr int TestedPerRow = 256;
-    for (int pixelBytes : {1, 3}) {
+TEST(Unfilter, PaethAgreesWithThePredictorForEveryNeighbourTriple) {
+    constexpr int TestedPerRow = 256, Rows = 8;
+    for (int pixelBytes : {1, 2, 3}) {
         SCOPED_TRACE(testing::Message() << pixelBytes << "-byte pixels");
-        const size_t rowBytes = size_t(2 * TestedPerRow * pixelBytes);
+        const int32_t scanline = 2 * TestedPerRow * pixelBytes, stride = scanline + 1;
         const uint32_t triplesPerRow = uint32_t(TestedPerRow * pixelBytes);
-        const Bytes zero(rowBytes, 0);
-        Bytes above(rowBytes), row(rowBytes);
+        Bytes raw(size_t(Rows) * size_t(scanline)), filtered(size_t(Rows) * size_t(stride));
+        const Bytes zero(size_t(stride), 0);
+        TPNGObject png;
+        TChunkIDAT idat(&png);
+        idat.ScanlineBytes = scanline;
+        idat.PixelBytes = pixelBytes;
+        // One by one (the byte path only), and as the decoder does: several
+        // scanlines at once where a path takes them, else one by one.
+        const std::vector<bool> modes = pixelBytes == 1 ? std::vector<bool>{false, true} : std::vector<bool>{true};
         int failures = 0;
-        for (uint32_t first = 0; first < (1u << 24) && failures < 5; first += triplesPerRow) {
-            for (uint32_t k = 0; k < triplesPerRow; ++k) {
+        for (uint32_t first = 0; first < (1u << 24) && failures < 5; first += Rows / 2 * triplesPerRow) {
+            for (uint32_t k = 0; k < Rows / 2 * triplesPerRow; ++k) {
                 const uint32_t triple = (first + k) & 0xFFFFFF;
-                const size_t tested = (k / pixelBytes * 2 + 1) * pixelBytes + k % pixelBytes;
-                row[tested - pixelBytes] = uint8_t(triple);         // left
-                above[tested] = uint8_t(triple >> 8);               // up
+                uint8_t* above = &raw[size_t(k / triplesPerRow * 2) * size_t(scanline)];
+                uint8_t* row = above + scanline;
+                const uint32_t inRow = k % triplesPerRow;
+                const size_t tested = (inRow / pixelBytes * 2 + 1) * pixelBytes + inRow % pixelBytes;
+                row[tested - pixelBytes] = uint8_t(triple);          // left
+                above[tested] = uint8_t(triple >> 8);                // up
                 above[tested - pixelBytes] = uint8_t(triple >> 16);  // upper-left
                 row[tested] = uint8_t(triple * 7 + 3);
             }
-            const Bytes filteredAbove = FilterScanline(4, above, zero, pixelBytes);
-            const Bytes filtered = FilterScanline(4, row, above, pixelBytes);
-            if (Run(4, Bytes(filtered.begin() + 1, filtered.end()), above, pixelBytes) != row) {
-                ADD_FAILURE() << "single scanline, triples from " << first;
-                ++failures;
+            Bytes previous;
+            for (int r = 0; r < Rows; ++r) {
+                const Bytes current(raw.begin() + r * scanline, raw.begin() + (r + 1) * scanline);
+                const Bytes row = FilterScanline(4, current, previous, pixelBytes);
+                std::copy(row.begin(), row.end(), filtered.begin() + r * stride);
+                previous = current;
             }
-            Bytes pair0 = filteredAbove, pair1 = filtered;
-            Bytes prev = {0};
-            prev.insert(prev.end(), zero.begin(), zero.end());
-            if (UnfilterScanlinePair(pair0.data(), pair1.data(), prev.data(), int32_t(rowBytes), pixelBytes) &&
-                (Bytes(pair0.begin() + 1, pair0.end()) != above || Bytes(pair1.begin() + 1, pair1.end()) != row)) {
-                ADD_FAILURE() << "pair of scanlines, triples from " << first;
-                ++failures;
+            for (bool together : modes) {
+                Bytes rows = filtered;
+                for (int r = 0; r < Rows;) {
+                    uint8_t* row = &rows[size_t(r) * size_t(stride)];
+                    const uint8_t* prev = r > 0 ? row - stride : zero.data();
+                    const int32_t done =
+                        together ? UnfilterScanlinesAhead(row, stride, Rows - r, prev, scanline, pixelBytes) : 0;
+                    if (done == 0) {
+                        idat.RowBuffers[0] = const_cast<uint8_t*>(prev);
+                        idat.RowBuffers[1] = row;
+                        idat.CurrentRow = 1;
+                        idat.Unfilter();
+                    }
+                    r += std::max(done, 1);
+                }
+                for (int r = 0; r < Rows; ++r) {
+                    if (!std::equal(raw.begin() + r * scanline, raw.begin() + (r + 1) * scanline,
+                                    rows.begin() + r * stride + 1)) {
+                        ADD_FAILURE() << (together ? "together" : "one by one") << ", scanline " << r
+                                      << ", triples from " << first;
+                        ++failures;
+                    }
+                }
             }
         }
+        idat.RowBuffers[0] = idat.RowBuffers[1] = nullptr;
     }
 }
 
 // Runs of scanlines with one filter type, whole images and Adam7 passes,
 // for every pixel size, decode as libpng decodes them; the sequences mix
-// pairs of one type with single scanlines of another.
+// runs of Average and Paeth with single scanlines of the other types.
 TEST(Unfilter, RunsOfOneFilterTypeAgreeWithLibpng) {
     const std::vector<std::vector<uint8_t>> sequences = {
-        {3}, {4}, {3, 3, 4, 4, 3, 4, 1, 4, 4, 4}, {4, 3, 3, 3, 2, 3, 3}};
+        {3}, {4}, {3, 3, 4, 4, 3, 4, 1, 4, 4, 4}, {4, 3, 3, 3, 2, 3, 3}, {0, 4, 1, 3, 2, 4, 0, 3, 4}};
     const uint8_t formats[][2] = {{0, 8}, {0, 16}, {2, 8}, {2, 16}, {4, 8}, {6, 8}, {6, 16}};
     for (const auto& f : formats)
         for (uint32_t height : {1u, 2u, 7u, 16u})

@@ -373,6 +373,16 @@ TEST(ImageDataRun, UnknownFilterTypesLeaveTheBytesAsTheyStand) {
         const uint8_t* row = png.HeaderChunk()->ImageRow(1);
         EXPECT_EQ(Bytes(row, row + 3), (Bytes{9, 8, 7}));
     }
+    // Also among scanlines with Average and Paeth, which are undone several
+    // at a time: eleven rows of 3 grey samples, the unknown type in row 2.
+    Bytes raw;
+    const uint8_t types[11] = {0, 4, 6, 3, 4, 3, 4, 3, 4, 3, 4};
+    for (int y = 0; y < 11; ++y)
+        raw.insert(raw.end(), {types[y], uint8_t(10 * y), uint8_t(10 * y + 1), uint8_t(10 * y + 2)});
+    TPNGObject png;
+    ASSERT_EQ(ReadError(png, PngBuilder().Ihdr(3, 11, 8, 0).ImageData(raw).Iend().Build()), "none");
+    const uint8_t* row = png.HeaderChunk()->ImageRow(2);
+    EXPECT_EQ(Bytes(row, row + 3), (Bytes{20, 21, 22}));
 }
 
 }  // namespace
