@@ -4,23 +4,18 @@
 // CRC, no image storage, no conversion to the bitmap. The least a decoder
 // built on zlib and these routines needs; the component's time above it is
 // the rest of its work, per file and per pixel.
-#include <zlib.h>
-
-#include "bench/decoder.h"
-#include "bench/timing.h"
+#include "bench/zlib_floor.h"
 #include "png/pngdecode.h"
 #include "png/pngimage.h"
 
 namespace {
 
-class FilterFloor : public Decoder {
+class FilterFloor : public ZlibFloor {
 public:
-    FilterFloor() : chunk_(&owner_) {}
+    FilterFloor() : ZlibFloor(true), chunk_(&owner_) {}
     ~FilterFloor() override { chunk_.RowBuffers[0] = chunk_.RowBuffers[1] = nullptr; }
 
     bool Prepare(const PngFile& file, std::string& reason) override {
-        file_ = &file;
-        out_.assign(file.filteredBytes, 0);
         const int channels = file.colorType == 2 ? 3 : file.colorType == 4 ? 2 : file.colorType == 6 ? 4 : 1;
         const int bits = channels * file.bitDepth;
         chunk_.PixelBytes = bits >= 8 ? bits / 8 : 1;
@@ -34,29 +29,13 @@ public:
             const int32_t scanline = ScanlineLength(int32_t(width), file.colorType, file.bitDepth);
             if (scanline > 0 && height > 0) runs_.push_back({int32_t(height), scanline});
         }
-        Decode();
-        if (result_ != Z_STREAM_END || produced_ != out_.size()) {
-            reason = "the image data does not inflate to the expected size";
-            return false;
-        }
-        return true;
+        return ZlibFloor::Prepare(file, reason);
     }
 
     void Decode() override {
-        z_stream z = {};
-        const size_t skip = file_->imageData.size() >= 2 ? 2 : 0;
-        inflateInit2(&z, -MAX_WBITS);
-        z.next_in = const_cast<Bytef*>(file_->imageData.data() + skip);
-        z.avail_in = uInt(file_->imageData.size() - skip);
-        z.next_out = out_.data();
-        z.avail_out = uInt(out_.size());
-        result_ = inflate(&z, Z_FINISH);
-        produced_ = z.total_out;
-        inflateEnd(&z);
-        if (produced_ == out_.size()) Unfilter();
+        ZlibFloor::Decode();
+        if (Inflated()) Unfilter();
     }
-
-    uint64_t Finish() override { return timing::SampleChecksum(out_.data(), out_.size()); }
 
 private:
     struct Run {
@@ -96,11 +75,7 @@ private:
 
     TPNGObject owner_;
     TChunkIDAT chunk_;
-    const PngFile* file_ = nullptr;
-    std::vector<uint8_t> out_;
     std::vector<Run> runs_;
-    int result_ = Z_OK;
-    size_t produced_ = 0;
 };
 
 }  // namespace
