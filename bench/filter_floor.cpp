@@ -5,7 +5,7 @@
 // built on zlib and these routines needs; the component's time above it is
 // the rest of its work, per file and per pixel.
 #include "bench/zlib_floor.h"
-#include "png/pngdecode.h"
+#include "png/filter/filter.h"
 #include "png/pngimage.h"
 
 namespace {

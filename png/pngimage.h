@@ -14,6 +14,7 @@
 #include <string>
 
 #include "gdi/wingdi.h"
+#include "png/core/format.h"
 #include "png/pnglang.h"
 #include "toolkit/classes.h"
 #include "toolkit/graphics.h"
@@ -120,7 +121,7 @@ public:
 private:
     TPNGObject* ListOwner_;
     uint32_t ItemCount_ = 0;
-    void** ItemStore_ = nullptr;
+    void** ItemStore = nullptr;
 };
 
 // The chunk list of an image.
@@ -226,10 +227,6 @@ class TChunkIHDR : public TChunk {
     uint8_t InterlaceMethod = 0;
 };
 
-// True when the PNG standard allows the colour type with the bit depth
-// (the combinations this component decodes and encodes).
-bool IsValidColorFormat(uint8_t colorType, uint8_t bitDepth);
-
 // ================================================================ IDAT
 class TChunkIDAT : public TChunk {
     CHUNK_CLASS_DECLARE(TChunkIDAT, TChunk)
@@ -264,19 +261,8 @@ class TChunkIDAT : public TChunk {
     int64_t ChunkDataEnd = 0;
 };
 
-// Bytes of a scanline of that width, filter byte excluded.
-int32_t ScanlineLength(int32_t width, uint8_t colorType, uint8_t bitDepth);
 // The Paeth predictor of the PNG standard.
 uint8_t PaethPredictor(uint8_t left, uint8_t up, uint8_t upperLeft);
-
-// Adam7 passes, indexed 0 to 6 (the standard's passes 1 to 7).
-extern const uint8_t PassRowStart[7];
-extern const uint8_t PassColumnStart[7];
-extern const uint8_t PassRowStep[7];
-extern const uint8_t PassColumnStep[7];
-// Sub-byte samples by bit depth: SampleMask[d] = 2^d - 1, FirstShift[d] = 8 - d.
-extern const uint8_t SampleMask[9];
-extern const uint8_t FirstShift[9];
 
 // ================================================================ other standard chunks
 class TChunkIEND : public TChunk {

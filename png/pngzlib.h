@@ -23,9 +23,11 @@ struct TInflateContext {
     uint8_t* Input = nullptr;  // InputCapacity bytes, at most InflateInputBytes
     int32_t InputCapacity = 0;
     TStream* Source = nullptr;
-    // Implementation state of the run (input pending in Input, and where
-    // the data of the current chunk ends in the source stream).
-    int64_t ChunkDataEnd = 0;
+    // The IDAT chunk that decodes the image: its ChunkDataEnd tells where
+    // the data of the chunk being read ends in the source stream, and its
+    // owner raises the errors.
+    TChunkIDAT* Chunk = nullptr;
+    // Implementation state of the run.
     bool StreamEnded = false;
     // The source stream's position, kept here so that no seek is needed.
     int64_t Position = 0;
@@ -42,7 +44,7 @@ struct TInflateContext {
     int DeferredCode = 0;
 };
 
-void StartInflate(TStream* source, TInflateContext& context);
+void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context);
 void EndInflate(TInflateContext& context);
 
 // Fills dest with count decompressed bytes of image data, crossing into the
@@ -57,7 +59,7 @@ void EndInflate(TInflateContext& context);
 // needs no sliding window. The return value then counts those bytes too. A
 // zlib error met beyond count is not raised until a later call asks for
 // bytes from there on, and the end of the zlib stream counts only then.
-int32_t InflateFromIdat(TChunkIDAT* chunk, TInflateContext& context, uint8_t* dest, int32_t count,
+int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count,
                         uint32_t& crc, int32_t room = 0);
 
 // Decoding has ended in the current IDAT chunk: reads the rest of its data

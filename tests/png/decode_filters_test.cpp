@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "libpng_compare.h"
-#include "png/pngdecode.h"
+#include "png/filter/filter.h"
 
 using namespace decodetest;
 

@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 #include "encode_support.h"
-#include "png/adler.h"
+#include "png/encode/adler.h"
 #include "png/pngimage.h"
 #include "png/pngzlib.h"
 

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "encode_support.h"
-#include "png/pngencode.h"
+#include "png/encode/encode.h"
+#include "png/filter/filter.h"
 #include "png/pngimage.h"
 
 using namespace encodetest;

@@ -10,7 +10,7 @@
 #include <map>
 
 #include "encode_support.h"
-#include "png/pngencode.h"
+#include "png/filter/filter.h"
 #include "png/pngimage.h"
 #include "support/temp_dir.h"
 

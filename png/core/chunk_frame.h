@@ -1,0 +1,14 @@
+// Reading and writing chunk frames: shared by the chunk base, the reading
+// loop, the image data reader and the IDAT writer.
+#pragma once
+
+#include <cstdint>
+
+class TStream;
+
+// Reads count bytes, going on after short reads; fewer only where the
+// stream ends. Returns the count read.
+int64_t ReadFully(TStream* stream, void* buffer, int64_t count);
+
+// Writes one chunk frame: length, type, data, CRC over type and data.
+void WriteChunkFrame(TStream* stream, const uint8_t type[4], const uint8_t* data, uint32_t length);

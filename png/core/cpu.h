@@ -1,0 +1,29 @@
+// The one probe of the processor's features for the SIMD paths, and the
+// switch that turns them all off.
+//
+// The SIMD paths are compiled for x86-64 with GCC or Clang, each function
+// for its own instruction set (PNG_TARGET), and chosen at run time, so the
+// build stays baseline x86-64. They are off, and every feature reads as
+// absent, when the build is configured with -DALPHAMASK_SIMD=OFF or when the
+// environment variable ALPHAMASK_SIMD holds "off" (or "0") at start-up:
+// then the plain loops run, with the same results.
+#pragma once
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(ALPHAMASK_NO_SIMD)
+#define PNG_X86_SIMD 1
+#define PNG_TARGET(features) __attribute__((target(features)))
+#else
+#define PNG_X86_SIMD 0
+#define PNG_TARGET(features)
+#endif
+
+struct TCpuFeatures {
+    bool Sse2 = false;
+    bool Ssse3 = false;
+    bool Sse41 = false;
+    bool Pclmul = false;
+};
+
+// Probed, and the environment read, once: the first call (made when the
+// component starts up) decides for the whole process.
+const TCpuFeatures& CpuFeatures();

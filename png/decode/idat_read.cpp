@@ -1,0 +1,59 @@
+// Reading the image data: the first IDAT chunk decodes the whole image from
+// the run of IDAT chunks that starts with it, streaming: input in bounded
+// slices, scanlines in bounded batches.
+#include <cstdlib>
+#include <cstring>
+
+#include "png/decode/decode.h"
+#include "png/decode/scanline_batches.h"
+#include "png/pngzlib.h"
+
+CHUNK_CLASS_DEFINE(TChunkIDAT, TChunk);
+
+namespace {
+
+// Releases the inflate context however the run ends.
+class DecodeRun {
+public:
+    DecodeRun(TStream* stream, TChunkIDAT* chunk) { StartInflate(stream, chunk, Context); }
+    ~DecodeRun() { EndInflate(Context); }
+    DecodeRun(const DecodeRun&) = delete;
+    DecodeRun& operator=(const DecodeRun&) = delete;
+
+    TInflateContext Context;
+};
+
+}  // namespace
+
+// The row pointers only ever point into the buffers of a decoding run.
+TChunkIDAT::~TChunkIDAT() = default;
+
+bool TChunkIDAT::ReadBody(TStream* stream, const uint8_t type[4], int32_t length) {
+    ImageHeader = OwnerImage->HeaderChunk();
+    // The header read refuses these already; a header set up otherwise must
+    // not reach the decoder either.
+    if (!IsValidColorFormat(ImageHeader->ColorType, ImageHeader->BitDepth))
+        OwnerImage->Fail<EPngInvalidIHDR>(EPngUnsupportedFormatText);
+    if (length < 0) OwnerImage->Fail<EPngError>(EPngChunkTooLongText);
+
+    if (ImageHeader->UsesColorTable) SetupGrayPalette(this);
+    Width = int32_t(ImageHeader->Width);
+    Height = int32_t(ImageHeader->Height);
+    uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
+    OwnerImage->RowGeometry(ScanlineBytes, PixelBytes);
+
+    DecodeRun run(stream, this);
+    TInflateContext& context = run.Context;
+    ChunkDataEnd = context.Position + length;
+
+    // The first scanline goes to row 1, against the zero row as row 0.
+    CurrentRow = 1;
+    TScanlineBatches scanlines(this, context, crc);
+    if (OwnerImage->InterlaceOnWrite == 1)
+        DecodeProgressive(scanlines);
+    else
+        DecodeSequential(scanlines);
+
+    if (!FinishIdat(context, crc)) OwnerImage->Fail<EPngInvalidCRC>(EPngCrcErrorText);
+    return true;
+}

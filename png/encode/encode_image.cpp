@@ -1,0 +1,53 @@
+// The encoding drivers: every row of the image, or Adam7's seven passes,
+// packed, filtered and fed to deflate, which leaves as a run of IDAT chunks.
+#include <cstring>
+
+#include "png/encode/encode.h"
+#include "png/pngzlib.h"
+
+namespace {
+
+const uint8_t* AlphaRowOf(const TChunkIHDR* header, int32_t y) {
+    return header->AlphaPlane ? header->AlphaPlane + size_t(y) * header->Width : nullptr;
+}
+
+// Filters the packed row in RawRow and deflates it behind its filter type.
+void EncodeRawRow(TChunkIDAT* chunk, TDeflateContext& context) {
+    const uint8_t filter = chunk->ChooseFilter();
+    DeflateToIdat(context, &filter, 1);
+    DeflateToIdat(context, chunk->FilterRows[filter], uint32_t(chunk->ScanlineBytes));
+}
+
+}  // namespace
+
+void TChunkIDAT::EncodeSequential(TStream*, TDeflateContext& context) {
+    // The image writer refuses formats without a packer before it starts.
+    TRowPacker pack = SelectRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth);
+    if (pack) {
+        const bool identity = IsIdentityTable(OwnerImage->InverseGammaLut);
+        if (TRowPacker fast = SelectSimdRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth, identity))
+            pack = fast;
+        for (int32_t y = 0; y < Height; ++y) {
+            pack(this, ImageHeader->ImageRow(uint32_t(y)), RawRow, AlphaRowOf(ImageHeader, y));
+            EncodeRawRow(this, context);
+        }
+    }
+    FlushDeflate(context);
+}
+
+void TChunkIDAT::EncodeProgressive(TStream*, TDeflateContext& context) {
+    // The image writer refuses formats without a packer before it starts.
+    if (TPassPacker pack = SelectPassPacker(ImageHeader->ColorType, ImageHeader->BitDepth)) {
+        for (int pass = 0; pass < Adam7PassCount; ++pass) {
+            ScanlineBytes = ScanlineLength(PassWidth(pass, Width), ImageHeader->ColorType, ImageHeader->BitDepth);
+            // The first row of every pass is filtered against zeros.
+            std::memset(FilterRows[ftNone], 0, size_t(ScanlineBytes));
+            if (ScanlineBytes == 0) continue;  // a pass without columns has no rows
+            for (int32_t y = PassRowStart[pass]; y < Height; y += PassRowStep[pass]) {
+                pack(this, pass, ImageHeader->ImageRow(uint32_t(y)), AlphaRowOf(ImageHeader, y), RawRow);
+                EncodeRawRow(this, context);
+            }
+        }
+    }
+    FlushDeflate(context);
+}
