@@ -61,6 +61,16 @@ PNG_ERROR_KIND(EPNGHeaderNotPresent);
 constexpr uint64_t MaxImageStorageBytes = uint64_t(1) << 30;  // 1 GiB
 // The largest chunk length the PNG standard allows.
 constexpr uint32_t MaxChunkLength = 0x7FFFFFFF;
+// The most chunks one image may hold (the header, the image data and every
+// ancillary chunk kept; IDAT chunks after the first and cHRM chunks are
+// skipped and do not count).
+constexpr uint32_t MaxStoredChunks = 4096;
+// The most bytes the chunks of one image may hold besides the image data:
+// the data of every chunk kept, and the inflated text of zTXt chunks.
+constexpr uint64_t MaxStoredChunkBytes = uint64_t(64) << 20;  // 64 MiB
+// The longest inflated text of one zTXt chunk; longer text reads as text
+// that does not inflate.
+constexpr uint32_t MaxTextBytes = uint32_t(16) << 20;  // 16 MiB
 
 // ================================================================ CRC, byte order
 extern uint32_t CrcTable[256];
@@ -391,6 +401,10 @@ public:
     void RemoveAllChunks();
     // Both gamma tables become the identity.
     void ResetGamma();
+    // While reading: what is left of MaxStoredChunkBytes, and taking bytes
+    // from it (EPngError when they are more than is left).
+    uint64_t ChunkDataLeft() const { return ChunkDataLeft_; }
+    void ChargeChunkData(uint64_t bytes);
     // Raises an error of the given kind with the message as it stands.
     template <class ErrorKind>
     [[noreturn]] void Fail(const std::string& message) const {
@@ -452,6 +466,9 @@ public:
     uint32_t MaxIdatBytes = 65535;
     uint8_t InterlaceOnWrite = 0;
     TPNGList* ChunkList;
+
+private:
+    uint64_t ChunkDataLeft_ = MaxStoredChunkBytes;
 };
 
 // Draws a DIB leaving out the pixels of the key colour.

@@ -57,5 +57,12 @@ constexpr const char* EPngDeflateInitText =
 constexpr const char* EPngCompressText =
     "Could not compress the image because the compressor failed.\r\n"
     " Description: ";
+constexpr const char* EPngSecondHeaderText =
+    "This \"Portable Network Graphics\" image is invalid because it holds more than one header (IHDR chunk).";
+constexpr const char* EPngTooManyChunksText =
+    "This \"Portable Network Graphics\" image is not supported because it holds more than 4096 chunks.";
+constexpr const char* EPngTooMuchChunkDataText =
+    "This \"Portable Network Graphics\" image is not supported because its chunks hold more than 64 MiB of data "
+    "besides the image.";
 constexpr const char* EPngNoPaletteText =
     "This \"Portable Network Graphics\" image has indexed colors but no palette.";

@@ -4,6 +4,7 @@
 // compressed text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,10 +72,12 @@ bool FinishIdat(TInflateContext& context, uint32_t& crc);
 // "data error (-3)" for -3.
 std::string ZlibResultText(int code);
 
-// Inflates a whole zlib stream. On failure returns false with zlib's
-// message in errorText; output keeps what was produced.
+// Inflates a whole zlib stream, of at most `limit` bytes. On failure
+// returns false with zlib's message in errorText; output keeps what was
+// produced. A stream that would inflate to more than `limit` bytes fails as
+// soon as the limit is passed, with the text "output too long".
 bool InflateBuffer(const uint8_t* input, uint32_t inputLength, std::vector<uint8_t>& output,
-                   std::string& errorText);
+                   std::string& errorText, size_t limit = SIZE_MAX);
 
 // ---------------------------------------------------------------- writing
 // One write of the image data: zlib's stream, the output buffer of one IDAT

@@ -70,8 +70,14 @@ bool TChunkzTXt::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
             std::vector<uint8_t> text;
             std::string errorText;
             const size_t dataAt = methodAt + 1;
-            if (InflateBuffer(Payload + dataAt, uint32_t(PayloadSize - dataAt), text, errorText))
+            // Text longer than MaxTextBytes, or than what is left of the
+            // image's budget for chunk data, reads as text that does not
+            // inflate; inflating stops as soon as it is passed.
+            const size_t limit = size_t(std::min<uint64_t>(MaxTextBytes, OwnerImage->ChunkDataLeft()));
+            if (InflateBuffer(Payload + dataAt, uint32_t(PayloadSize - dataAt), text, errorText, limit)) {
+                OwnerImage->ChargeChunkData(text.size());
                 TextString.assign(text.begin(), text.end());
+            }
         }
     }
     return true;

@@ -36,9 +36,15 @@ TChunkIHDR* TPNGObject::HeaderChunk() const {
     return static_cast<TChunkIHDR*>(ChunkList->ItemAt(0));
 }
 
-int32_t TPNGObject::PixelWidth() const { return HasHeader() ? int32_t(HeaderChunk()->Width) : 0; }
+namespace {
+// A size the header read accepted (at most 65,535); a refused one, which
+// the header keeps, reads as 0 and so never reaches drawing arithmetic.
+int32_t AcceptedSize(uint32_t size) { return size <= 65535 ? int32_t(size) : 0; }
+}  // namespace
 
-int32_t TPNGObject::PixelHeight() const { return HasHeader() ? int32_t(HeaderChunk()->Height) : 0; }
+int32_t TPNGObject::PixelWidth() const { return HasHeader() ? AcceptedSize(HeaderChunk()->Width) : 0; }
+
+int32_t TPNGObject::PixelHeight() const { return HasHeader() ? AcceptedSize(HeaderChunk()->Height) : 0; }
 
 bool TPNGObject::IsEmpty() const { return ChunkList->ItemCount() == 0; }
 

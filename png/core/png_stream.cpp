@@ -1,5 +1,6 @@
 // Reading a PNG stream into the chunk list, and writing the list back.
 #include <cstring>
+#include <new>
 
 #include "png/core/bytes.h"
 #include "png/core/chunk_frame.h"
@@ -19,6 +20,7 @@ void TPNGObject::ReadFromStream(TStream* stream) {
         Fail<EPNGInvalidFileHeader>(EPngInvalidFileHeaderText);
 
     ChunkList->SetItemCount(ListGrowth);
+    ChunkDataLeft_ = MaxStoredChunkBytes;
     uint32_t n = 0;  // chunks stored so far, plus the one being read
     bool hasImageData = false;
     try {
@@ -26,8 +28,10 @@ void TPNGObject::ReadFromStream(TStream* stream) {
             ++n;
             if (n > ChunkList->ItemCount()) ChunkList->SetItemCount(ChunkList->ItemCount() + ListGrowth);
 
-            uint8_t lengthBytes[4];
-            if (ReadFully(stream, lengthBytes, 4) < 4) {
+            // A length cut short reads as if its missing bytes were 0; only a
+            // stream that ends before it ends the image here.
+            uint8_t lengthBytes[4] = {0, 0, 0, 0};
+            if (ReadFully(stream, lengthBytes, 4) == 0) {
                 ChunkList->SetItemCount(n - 1);
                 Fail<EPngUnexpectedEnd>(EPngUnexpectedEndText);
             }
@@ -54,6 +58,24 @@ void TPNGObject::ReadFromStream(TStream* stream) {
                 stream->Seek(int64_t(length) + 4, soCurrent);
                 continue;
             }
+            // Bounds on what a file may make the object hold, checked before
+            // the chunk is made: one header, a number of chunks, and the
+            // bytes of their data (the image data is decoded, not stored).
+            if (n > 1 && ChunkTypeIs(type, "IHDR")) {
+                ChunkList->SetItemCount(n - 1);
+                Fail<EPngInvalidIHDR>(EPngSecondHeaderText);
+            }
+            if (n > MaxStoredChunks) {
+                ChunkList->SetItemCount(n - 1);
+                Fail<EPngError>(EPngTooManyChunksText);
+            }
+            if (!isImageData) {
+                if (length > ChunkDataLeft_) {
+                    ChunkList->SetItemCount(n - 1);
+                    Fail<EPngError>(EPngTooMuchChunkDataText);
+                }
+                ChunkDataLeft_ -= length;
+            }
             if (isImageData) hasImageData = true;
 
             TChunk* chunk = CreateChunkForType(this, type);
@@ -75,15 +97,27 @@ void TPNGObject::ReadFromStream(TStream* stream) {
         }
     } catch (...) {
         // Errors of the stream itself pass through; the list keeps the
-        // chunks stored before them, without empty entries.
+        // chunks stored before them, without empty entries. Running out of
+        // memory is the component's own kind, whoever noticed it.
         uint32_t stored = 0;
         while (stored < ChunkList->ItemCount() && ChunkList->ItemAt(int32_t(stored))) ++stored;
         ChunkList->SetItemCount(stored);
-        throw;
+        try {
+            throw;
+        } catch (const std::bad_alloc&) {
+            Fail<EPNGOutMemory>(EPngOutOfResourcesText);
+        } catch (const EOutOfMemory&) {
+            Fail<EPNGOutMemory>(EPngOutOfResourcesText);
+        }
     }
     ChunkList->SetItemCount(n);
 
     if (!hasImageData) Fail<EPNGNoImageData>(EPngNoDataText);
+}
+
+void TPNGObject::ChargeChunkData(uint64_t bytes) {
+    if (bytes > ChunkDataLeft_) Fail<EPngError>(EPngTooMuchChunkDataText);
+    ChunkDataLeft_ -= bytes;
 }
 
 void TPNGObject::WriteToStream(TStream* stream) {

@@ -177,7 +177,7 @@ std::string ZlibResultText(int code) {
 }
 
 bool InflateBuffer(const uint8_t* input, uint32_t inputLength, std::vector<uint8_t>& output,
-                   std::string& errorText) {
+                   std::string& errorText, size_t limit) {
     output.clear();
     errorText.clear();
     z_stream zs;
@@ -192,8 +192,14 @@ bool InflateBuffer(const uint8_t* input, uint32_t inputLength, std::vector<uint8
         zs.next_out = window;
         zs.avail_out = sizeof(window);
         code = inflate(&zs, Z_NO_FLUSH);
+        const size_t got = sizeof(window) - zs.avail_out;
+        if ((code == Z_OK || code == Z_STREAM_END) && got > limit - output.size()) {
+            errorText = "output too long";
+            inflateEnd(&zs);
+            return false;
+        }
         if (code == Z_OK || code == Z_STREAM_END) {
-            output.insert(output.end(), window, window + (sizeof(window) - zs.avail_out));
+            output.insert(output.end(), window, window + got);
         } else {
             // A negative code, or a preset dictionary that PNG does not allow
             // (zlib would wait for it forever).

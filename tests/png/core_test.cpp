@@ -300,8 +300,9 @@ TEST(ReadLoop, HugeDeclaredLengthIsRefusedBeforeAnyAllocation) {
         if (length > MaxChunkLength) {
             EXPECT_EQ(ReadExpecting<EPngError>(png, bytes), EPngChunkTooLongText);
         } else {
-            // Within the standard's range: read as far as the stream goes, then the CRC fails.
-            EXPECT_EQ(ReadExpecting<EPngInvalidCRC>(png, bytes), EPngCrcErrorText);
+            // Within the standard's range, but beyond what an image may keep
+            // of chunk data: refused before the chunk is made.
+            EXPECT_EQ(ReadExpecting<EPngError>(png, bytes), EPngTooMuchChunkDataText);
         }
         EXPECT_EQ(ChunkTypes(png).front(), "IHDR");
     }
