@@ -301,6 +301,13 @@ class TChunktRNS : public TChunk {
 
     bool IsColorKey = false;
     uint8_t EntryAlpha[256] = {};
+    // The bit depth the grey or RGB key in EntryAlpha is given for: the
+    // header's when the key was read or set (0: the header's as it is).
+    uint8_t KeyBitDepth = 0;
+
+private:
+    uint8_t KeySampleDepth() const;
+    void MatchKeyToWrittenSamples();
 };
 
 class TChunkgAMA : public TChunk {

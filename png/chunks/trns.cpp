@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "png/core/bytes.h"
 #include "png/core/storage_access.h"
 #include "png/pngimage.h"
 
@@ -14,6 +15,7 @@ bool TChunktRNS::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     if (PayloadSize > 256) OwnerImage->Fail<EPNGInvalidPalette>(EPngInvalidPaletteText);
     std::memset(EntryAlpha, 255, sizeof(EntryAlpha));
     std::memcpy(EntryAlpha, Payload, PayloadSize);
+    KeyBitDepth = OwnerHeader()->BitDepth;
 
     switch (OwnerHeader()->ColorType) {
         case ctGray:
@@ -38,6 +40,7 @@ bool TChunktRNS::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
 }
 
 bool TChunktRNS::WriteBody(TStream* stream) {
+    MatchKeyToWrittenSamples();
     if (PayloadSize <= 256) std::memcpy(Payload, EntryAlpha, PayloadSize);
     return WriteFramed(stream);
 }
@@ -46,7 +49,33 @@ void TChunktRNS::CopyFrom(TChunk* source) {
     const TChunktRNS* from = CopySource(this, source);
     std::memcpy(EntryAlpha, from->EntryAlpha, sizeof(EntryAlpha));
     IsColorKey = from->IsColorKey;
+    KeyBitDepth = from->KeyBitDepth;
     TChunk::CopyFrom(source);
+}
+
+namespace {
+
+// The storage's byte for a key sample of the given bit depth: the
+// colour-table index of grey pixels holding it (a sample beyond the bit
+// depth keeps only the bits the depth has), or a colour sample as the
+// decoder keeps it.
+uint8_t StoredSample(unsigned sample, uint8_t bitDepth) {
+    switch (bitDepth) {
+        case 16: return uint8_t(sample >> 8);
+        case 2: return uint8_t((sample & 3) * Gray2CellFactor);
+        case 1:
+        case 4: return uint8_t(sample & SampleMask[bitDepth]);
+        default: return uint8_t(sample);
+    }
+}
+
+// The sample the encoder writes for a stored byte at the bit depth written.
+uint16_t WrittenSample(uint8_t stored, uint8_t bitDepth) { return bitDepth == 16 ? uint16_t(stored << 8) : stored; }
+
+}  // namespace
+
+uint8_t TChunktRNS::KeySampleDepth() const {
+    return KeyBitDepth != 0 ? KeyBitDepth : OwnerHeader()->BitDepth;
 }
 
 // The key as the image displays it: reduced as the decoder reduces pixels,
@@ -55,24 +84,15 @@ TColor TChunktRNS::KeyColor() const {
     const TChunkIHDR* header = OwnerHeader();
     switch (header->ColorType) {
         case ctGray: {
-            // The colour-table entry of pixels holding the key sample (a sample
-            // beyond the bit depth keeps only the bits the depth has).
-            const unsigned sample = (unsigned(EntryAlpha[0]) << 8) | EntryAlpha[1];
-            unsigned index;
-            switch (header->BitDepth) {
-                case 16: index = sample >> 8; break;
-                case 2: index = (sample & 3) * Gray2CellFactor; break;
-                case 1:
-                case 4: index = sample & SampleMask[header->BitDepth]; break;
-                default: index = sample & 255; break;
-            }
-            const RGBQUAD& entry = header->DibInfo.bmiColors[index];
+            const RGBQUAD& entry = header->DibInfo.bmiColors[StoredSample(ReadBe16(EntryAlpha), KeySampleDepth())];
             return ColorFromRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
         }
         case ctRgb: {
-            const int high = header->BitDepth == 16 ? 0 : 1;  // the byte the decoder keeps
+            const uint8_t depth = KeySampleDepth();
             const uint8_t* lut = OwnerImage->GammaLut;
-            return ColorFromRgb(lut[EntryAlpha[high]], lut[EntryAlpha[2 + high]], lut[EntryAlpha[4 + high]]);
+            return ColorFromRgb(lut[StoredSample(ReadBe16(EntryAlpha), depth)],
+                                lut[StoredSample(ReadBe16(EntryAlpha + 2), depth)],
+                                lut[StoredSample(ReadBe16(EntryAlpha + 4), depth)]);
         }
         case ctPalette: {
             // The first fully transparent entry; black when there is none (or
@@ -89,11 +109,32 @@ TColor TChunktRNS::KeyColor() const {
     }
 }
 
+// The encoder writes 16-bit samples as their stored high byte and a zero
+// byte, 2-bit grey as the 4-bit cells of the storage, and colour samples
+// through InverseGammaLut. The key is written the same way, so that the
+// pixels the object showed as transparent are exactly those the written
+// file keys out; the object then holds the key it wrote, of the bit depth
+// the header now has.
+void TChunktRNS::MatchKeyToWrittenSamples() {
+    const TChunkIHDR* header = OwnerHeader();
+    const uint8_t from = KeySampleDepth(), to = header->BitDepth;
+    if (header->ColorType == ctGray && PayloadSize >= 2) {
+        WriteBe16(EntryAlpha, WrittenSample(StoredSample(ReadBe16(EntryAlpha), from), to));
+    } else if (header->ColorType == ctRgb && PayloadSize >= 6) {
+        for (int c = 0; c < 3; ++c) {
+            const uint8_t shown = OwnerImage->GammaLut[StoredSample(ReadBe16(EntryAlpha + 2 * c), from)];
+            WriteBe16(EntryAlpha + 2 * c, WrittenSample(OwnerImage->InverseGammaLut[shown], to));
+        }
+    }
+    KeyBitDepth = to;
+}
+
 void TChunktRNS::SetKeyColor(TColor color) {
     std::memset(EntryAlpha, 0, sizeof(EntryAlpha));
     IsColorKey = true;
     const uint8_t red = uint8_t(color), green = uint8_t(color >> 8), blue = uint8_t(color >> 16);
     const TChunkIHDR* header = OwnerHeader();
+    KeyBitDepth = header->BitDepth;
     switch (header->ColorType) {
         case ctGray:
             ResizePayload(2);

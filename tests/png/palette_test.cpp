@@ -239,7 +239,7 @@ TEST(TransparencyChunk, SetKeyColor) {
     }
     {
         TPNGObject png;
-        ReadPng(png, ImageWith(2, 16, {}));
+        ReadPng(png, ImageWith(2, 8, {}));
         TChunktRNS trns(&png);
         trns.SetKeyColor(0x123456);
         EXPECT_EQ(Written(&trns), (Bytes{0, 0x56, 0, 0x34, 0, 0x12}));

@@ -103,12 +103,16 @@ std::vector<std::string> ExpectedSequence(const std::vector<ChunkRecord>& origin
     return ChunkSequence(kept);
 }
 
-// The chunks that are neither header, palette nor image data, with their
-// data; zTXt as keyword and inflated text, since it is compressed anew.
+// The chunks that are neither header, palette, transparency nor image data,
+// with their data; zTXt as keyword and inflated text, since it is
+// compressed anew. (A transparency key is written as the written samples
+// represent it: its effect is checked on the pixels.)
 std::vector<std::pair<std::string, Bytes>> AncillaryContent(const std::vector<ChunkRecord>& chunks) {
     std::vector<std::pair<std::string, Bytes>> content;
     for (const ChunkRecord& chunk : chunks) {
-        if (chunk.Type == "IHDR" || chunk.Type == "PLTE" || chunk.Type == "IDAT" || chunk.Type == "cHRM") continue;
+        if (chunk.Type == "IHDR" || chunk.Type == "PLTE" || chunk.Type == "IDAT" || chunk.Type == "cHRM" ||
+            chunk.Type == "tRNS")
+            continue;
         Bytes data = chunk.Data;
         if (chunk.Type == "zTXt") {
             const auto nul = std::find(data.begin(), data.end(), uint8_t(0));
