@@ -2,6 +2,7 @@
 // both directions, rebuilding a PNG from a GDI bitmap, and the deep copy of
 // one PNG object into another.
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "png/pngimage.h"
@@ -34,6 +35,27 @@ TPixelFormat PixelFormatOfBitCount(unsigned bitCount) {
     }
 }
 
+// A bitmap holding the image: a device bitmap made from the storage, as the
+// toolkit converts it further; where the device format cannot hold an
+// image that large (device bitmaps take 32 bits per pixel), a DIB section
+// of the storage's own format, which needs no more than the storage. When
+// neither can be made the conversion fails with the component's
+// out-of-resources error, never with an empty bitmap.
+HBITMAP BitmapOfStorage(const TChunkIHDR& header) {
+    HBITMAP bitmap;
+    {
+        ScreenDC screen;
+        bitmap = CreateDIBitmap(screen.Handle(), &header.DibInfo.bmiHeader, CBM_INIT, header.ImageBits,
+                                header.BitmapInfo(), DIB_RGB_COLORS);
+    }
+    if (bitmap != nullptr) return bitmap;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, header.BitmapInfo(), DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap == nullptr || bits == nullptr) throw EPNGOutMemory(EPngOutOfResourcesText);
+    std::memcpy(bits, header.ImageBits, size_t(header.RowStride) * header.Height);
+    return bitmap;
+}
+
 // Creates a chunk of the class owned by the image and appends it to its list.
 template <class ChunkClass>
 ChunkClass* AppendNewChunk(TPNGObject* image) {
@@ -58,11 +80,7 @@ void TPNGObject::CopyToBitmap(TPersistent* dest) {
         return;
     }
 
-    {
-        ScreenDC screen;
-        bitmap->SetHandle(CreateDIBitmap(screen.Handle(), &header->DibInfo.bmiHeader, CBM_INIT,
-                                         header->ImageBits, header->BitmapInfo(), DIB_RGB_COLORS));
-    }
+    bitmap->SetHandle(BitmapOfStorage(*header));
     const TPixelFormat format = PixelFormatOfBitCount(header->DibInfo.bmiHeader.biBitCount);
     if (format != pfCustom) bitmap->SetPixelFormat(format);
 
