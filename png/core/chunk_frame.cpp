@@ -6,16 +6,6 @@
 #include "png/core/bytes.h"
 #include "png/pngimage.h"
 
-int64_t ReadFully(TStream* stream, void* buffer, int64_t count) {
-    int64_t done = 0;
-    while (done < count) {
-        int64_t got = stream->Read(static_cast<uint8_t*>(buffer) + done, count - done);
-        if (got <= 0) break;
-        done += got;
-    }
-    return done;
-}
-
 void WriteChunkFrame(TStream* stream, const uint8_t type[4], const uint8_t* data, uint32_t length) {
     uint8_t frame[8];
     WriteBe32(frame, length);

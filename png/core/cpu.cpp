@@ -11,7 +11,9 @@ bool SimdTurnedOff() {
     return setting != nullptr && (std::strcmp(setting, "off") == 0 || std::strcmp(setting, "0") == 0);
 }
 
-TCpuFeatures Probe() {
+}  // namespace
+
+TCpuFeatures ProbeCpuFeatures() {
     TCpuFeatures features;
 #if PNG_X86_SIMD
     if (SimdTurnedOff()) return features;
@@ -23,12 +25,5 @@ TCpuFeatures Probe() {
 #else
     (void)SimdTurnedOff;
 #endif
-    return features;
-}
-
-}  // namespace
-
-const TCpuFeatures& CpuFeatures() {
-    static const TCpuFeatures features = Probe();
     return features;
 }

@@ -24,6 +24,12 @@ struct TCpuFeatures {
     bool Pclmul = false;
 };
 
+// Probes the processor and reads the environment.
+TCpuFeatures ProbeCpuFeatures();
+
 // Probed, and the environment read, once: the first call (made when the
 // component starts up) decides for the whole process.
-const TCpuFeatures& CpuFeatures();
+inline const TCpuFeatures& CpuFeatures() {
+    static const TCpuFeatures features = ProbeCpuFeatures();
+    return features;
+}

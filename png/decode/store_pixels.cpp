@@ -34,8 +34,9 @@ PNG_LAYOUT void StoreColor(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest,
                            int32_t step) {
     constexpr int SourceBytes = Sample * (Alpha ? 4 : 3);
     const ColorMap<Gamma> g(chunk);
-    for (int32_t x = first; x < chunk->Width; x += step, src += SourceBytes) {
-        uint8_t* pixel = dest + 3 * x;
+    const int32_t width = chunk->Width;
+    uint8_t* pixel = dest + 3 * first;
+    for (int32_t x = first; x < width; x += step, src += SourceBytes, pixel += 3 * step) {
         pixel[0] = g(src[2 * Sample]);
         pixel[1] = g(src[Sample]);
         pixel[2] = g(src[0]);
@@ -49,7 +50,8 @@ template <int SourceBytes, bool Alpha>
 PNG_LAYOUT void StoreByte(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, uint8_t* alpha, int32_t first,
                           int32_t step) {
     constexpr int AlphaAt = SourceBytes / 2;
-    for (int32_t x = first; x < chunk->Width; x += step, src += SourceBytes) {
+    const int32_t width = chunk->Width;
+    for (int32_t x = first; x < width; x += step, src += SourceBytes) {
         dest[x] = src[0];
         if (Alpha) alpha[x] = src[AlphaAt];
     }
@@ -62,8 +64,9 @@ PNG_LAYOUT void StoreByte(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, 
 template <int Depth, int Cell, int Factor>
 PNG_LAYOUT void StoreSubByte(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, int32_t first, int32_t step) {
     constexpr int Mask = (1 << Depth) - 1;
+    const int32_t width = chunk->Width;
     int shift = 8 - Depth;
-    for (int32_t x = first; x < chunk->Width; x += step) {
+    for (int32_t x = first; x < width; x += step) {
         const int value = ((*src >> shift) & Mask) * Factor;
         const int32_t bit = x * Cell;
         dest[bit >> 3] |= uint8_t(value << (8 - Cell - (bit & 7)));

@@ -30,7 +30,7 @@ template <int Sample, bool Alpha>
 PNG_LAYOUT void PackColor(const TChunkIDAT* chunk, const uint8_t* stored, const uint8_t* alpha, uint8_t* raw,
                           int32_t first, int32_t step) {
     const uint8_t* lut = chunk->OwnerImage->InverseGammaLut;
-    for (int32_t x = first; x < chunk->Width; x += step) {
+    for (int32_t x = first, width = chunk->Width; x < width; x += step) {
         const uint8_t* bgr = stored + 3 * x;
         raw = PutSample<Sample>(raw, lut[bgr[2]]);
         raw = PutSample<Sample>(raw, lut[bgr[1]]);
@@ -44,7 +44,7 @@ PNG_LAYOUT void PackColor(const TChunkIDAT* chunk, const uint8_t* stored, const 
 template <int Sample, bool Alpha>
 PNG_LAYOUT void PackByte(const TChunkIDAT* chunk, const uint8_t* stored, const uint8_t* alpha, uint8_t* raw,
                          int32_t first, int32_t step) {
-    for (int32_t x = first; x < chunk->Width; x += step) {
+    for (int32_t x = first, width = chunk->Width; x < width; x += step) {
         raw = PutSample<Sample>(raw, stored[x]);
         if (Alpha) raw = PutSample<Sample>(raw, alpha[x]);
     }
@@ -60,7 +60,7 @@ PNG_LAYOUT void PackSubByte(const TChunkIDAT* chunk, const uint8_t* stored, uint
     const uint8_t mask = SampleMask[depth];
     std::memset(raw, 0, size_t(chunk->ScanlineBytes));
     int shift = top;
-    for (int32_t x = first; x < chunk->Width; x += step) {
+    for (int32_t x = first, width = chunk->Width; x < width; x += step) {
         const int32_t bit = x * depth;
         const uint8_t value = uint8_t(stored[bit >> 3] >> (top - (bit & 7))) & mask;
         *raw |= uint8_t(value << shift);
