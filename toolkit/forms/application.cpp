@@ -2,11 +2,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
 
 #include "toolkit/clipbrd.h"
+#include "toolkit/forms/msgdlg.h"
 #include "toolkit/forms/qt_p.h"
 
 std::unique_ptr<TClipboardBackend> MakeQtClipboardBackend();
@@ -88,11 +92,5 @@ void ShowErrorBox(const std::string& message) {
         ErrorBoxHook(message);
         return;
     }
-    QString text = QString::fromStdString(message);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (QApplication::instance() == nullptr) {
-        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return;
-    }
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromStdString(Application->Title), text);
+    MessageDlg(message, mtError, mbOK);
 }

@@ -127,8 +127,8 @@ private:
 
 extern TApplication* Application;
 
-// Shows the toolkit's error box: a modal message box with the text and an
-// OK button. When ErrorBoxHook is set, it gets the text instead and nothing
-// is shown (for tests).
+// Shows the toolkit's error box: MessageDlg with the text, the error icon
+// and an OK button. When ErrorBoxHook is set, it gets the text instead and
+// nothing is shown (for tests).
 void ShowErrorBox(const std::string& message);
 extern std::function<void(const std::string& message)> ErrorBoxHook;
