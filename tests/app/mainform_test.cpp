@@ -126,6 +126,30 @@ TEST_F(ToolTest, LoadPngDrawsTheImageBlendedOverTheWindow) {
     EXPECT_EQ(3, SourcePng->PixelWidth());
 }
 
+// The open dialog starts where the last load was, with its file selected,
+// also when that load failed.
+TEST_F(ToolTest, OpenDialogStartsWhereTheLastLoadWas) {
+    testutil::TempDir other;
+    std::string png = other.File("a.png");
+    apptest::WriteBytes(png, apptest::RgbaPng(kPixels));
+    Answer(png);
+    Click(Form1->Label1);
+    std::string broken = WritePng("broken.png", {1, 2, 3});
+    Answer("");
+    Answer(broken);
+    Answer("");
+    Click(Form1->Label1);
+    Click(Form1->Label1);
+    Click(Form1->Label1);
+    ASSERT_EQ(4u, Dialogs.size());
+    EXPECT_EQ(other.Path(), Dialogs[1].InitialDir);
+    EXPECT_EQ(png, Dialogs[1].FileName);
+    EXPECT_EQ(other.Path(), Dialogs[2].InitialDir) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(Dir.Path(), Dialogs[3].InitialDir);
+    EXPECT_EQ(broken, Dialogs[3].FileName);
+    EXPECT_EQ(1u, Errors.size());
+}
+
 TEST_F(ToolTest, CancelledLoadChangesNothing) {
     Answer("");
     Click(Form1->Label1);
