@@ -2,8 +2,11 @@
 #include "app/Unit1.h"
 
 #include "app/Unit2.h"
+#include "app/batch.h"
 #include "app/maskextract.h"
 #include "app/pictures.h"
+#include "app/tooltexts.h"
+#include "toolkit/forms/msgdlg.h"
 
 TForm1* Form1 = nullptr;
 TPNGObject* SourcePng = nullptr;
@@ -13,6 +16,10 @@ TBitmap* MaskBitmap = nullptr;
 namespace {
 
 constexpr TColor kStripColor = 249855;  // red 255, green 207, blue 3
+// The smallest client area: the command strip whole, up to where the PNG is
+// drawn, and below the last command.
+constexpr int kMinClientWidth = 176;
+constexpr int kMinClientHeight = 316;
 
 }  // namespace
 
@@ -30,6 +37,8 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     LoadEmbeddedBitmap(Icon(), "Icon.bmp");
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
+    SetConstraints({kMinClientWidth + 2 * BorderWidth(), kMinClientHeight + 2 * BorderWidth()});
+    OnDropFiles = [this](TObject*, const std::vector<std::string>& files) { LoadPng(files.front()); };
 
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");
@@ -52,13 +61,13 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     LoadEmbeddedBitmap(Image1->Picture(), "Image1.bmp");
     Image1->OnClick = [this](TObject* sender) { Image1Click(sender); };
 
-    Label1 = MakeCommand(216, "Load PNG", &TForm1::Label1Click);
+    Label1 = MakeCommand(216, "Load PNG", "Ctrl+O", &TForm1::Label1Click);
     Label1->SetName("Label1");
-    Label2 = MakeCommand(240, "Make Mask", &TForm1::Label2Click);
+    Label2 = MakeCommand(240, "Make Mask", "Ctrl+M", &TForm1::Label2Click);
     Label2->SetName("Label2");
-    Label4 = MakeCommand(264, "Save Mask", &TForm1::Label4Click);
+    Label4 = MakeCommand(264, "Save Mask", "Ctrl+S", &TForm1::Label4Click);
     Label4->SetName("Label4");
-    Label5 = MakeCommand(288, "Clear", &TForm1::Label5Click);
+    Label5 = MakeCommand(288, "Clear", "Ctrl+L", &TForm1::Label5Click);
     Label5->SetName("Label5");
 
     im2 = new TImage(this);
@@ -74,11 +83,12 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     sd = new TSavePictureDialog(this);
     sd->SetName("sd");
     sd->InitialDir = "C:";
-    sd->Options = ofHideReadOnly | ofEnableSizing;
+    sd->Options = ofHideReadOnly | ofEnableSizing | ofOverwritePrompt;
 }
 
-// A label that acts as a command button.
-TLabel* TForm1::MakeCommand(int top, const char* caption, void (TForm1::*handler)(TObject*)) {
+// A label that acts as a command button; the keys do the same, and the
+// label's tooltip names them.
+TLabel* TForm1::MakeCommand(int top, const char* caption, const char* keys, void (TForm1::*handler)(TObject*)) {
     auto* label = new TLabel(this);
     label->SetBounds(12, top, 129, 20);
     label->SetParent(Panel1);
@@ -90,7 +100,9 @@ TLabel* TForm1::MakeCommand(int top, const char* caption, void (TForm1::*handler
     label->Font()->SetStyle(fsBold);
     label->Font()->SetColor(clWindow);
     label->SetCursor(crHandPoint);
+    label->SetHint(std::string(caption) + " (" + keys + ")");
     label->OnClick = [this, handler](TObject* sender) { (this->*handler)(sender); };
+    AddShortCut(keys, [this, handler, label](TObject*) { (this->*handler)(label); });
     return label;
 }
 
@@ -109,22 +121,50 @@ void TForm1::FormDestroy(TObject*) {
     SourcePng = nullptr;
 }
 
-// Load PNG: the image is drawn on the window, not remembered by it.
+// Load PNG.
 void TForm1::Label1Click(TObject*) {
     if (!op->Execute()) return;
-    SourcePng->LoadFromFile(op->FileName);
+    LoadPng(op->FileName);
+}
+
+// The image is drawn on the window, not remembered by it. A read that fails
+// still leaves in SourcePng what it got of the file.
+void TForm1::LoadPng(const std::string& fileName) {
+    std::string file = ExpandFileName(fileName);
+    op->InitialDir = ExtractFileDir(file);
+    op->FileName = file;
+    LoadedFile_ = file;
+    SourcePng->LoadFromFile(file);
     Canvas()->Draw(176, 0, SourcePng);
 }
 
-// Make Mask.
-void TForm1::Label2Click(TObject*) {
-    if (ExtractAlphaMask(SourcePng, WorkBitmap, MaskBitmap)) im2->Picture()->Assign(MaskBitmap);
+void TForm1::LoadPngAtStart(const std::string& fileName) {
+    Application->Queue([fileName] {
+        if (Form1 != nullptr) Form1->LoadPng(fileName);
+    });
 }
 
-// Save Mask: written as BMP whatever the extension; nothing without a mask.
+// Make Mask. An image without alpha channel leaves the earlier mask in place.
+void TForm1::Label2Click(TObject*) {
+    if (!ExtractAlphaMask(SourcePng, WorkBitmap, MaskBitmap)) {
+        ShowMessage(SImageHasNoAlpha);
+        return;
+    }
+    im2->Picture()->Assign(MaskBitmap);
+    MaskFile_ = LoadedFile_;
+}
+
+// Save Mask: written as BMP whatever the extension, under the name the batch
+// command gives it beside its image unless the user chooses another.
 void TForm1::Label4Click(TObject*) {
+    if (im2->Picture()->Graphic() == nullptr) {
+        ShowMessage(SNoMaskToSave);
+        return;
+    }
     sd->DefaultExt = TPicture::GraphicExtension(&TBitmap::ClassInfo);
     sd->Filter = TPicture::GraphicFilter(&TBitmap::ClassInfo);
+    sd->InitialDir = ExtractFileDir(MaskFile_);
+    sd->FileName = MaskFileName(MaskFile_, "");
     if (!sd->Execute()) return;
     im2->Picture()->SaveToFile(sd->FileName);
 }

@@ -30,8 +30,18 @@ public:
     void Label5Click(TObject* sender);
     void Image1Click(TObject* sender);
 
+    // Reads the PNG file into SourcePng and draws it, as "Load PNG" does
+    // with the file chosen; the open dialog starts in the file's folder with
+    // the file selected from then on. Used for dropped files too.
+    void LoadPng(const std::string& fileName);
+    // LoadPng once the message loop runs, with the window up: the file named
+    // on the command line.
+    void LoadPngAtStart(const std::string& fileName);
+
 private:
-    TLabel* MakeCommand(int top, const char* caption, void (TForm1::*handler)(TObject*));
+    std::string LoadedFile_;  // what SourcePng was last read from
+    std::string MaskFile_;    // what the mask in im2 was made from
+    TLabel* MakeCommand(int top, const char* caption, const char* keys, void (TForm1::*handler)(TObject*));
 };
 
 extern TForm1* Form1;

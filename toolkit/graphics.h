@@ -271,6 +271,9 @@ public:
                                    TGraphicClass graphicClass);
     static void UnregisterGraphicClass(TGraphicClass graphicClass);
     static TGraphicClass FindGraphicClass(const std::string& extension);
+    // The class for the file name's extension; raises EInvalidGraphic for
+    // an unknown one.
+    static TGraphicClass FileGraphicClass(const std::string& fileName);
     static std::vector<TFileFormat> FileFormats();
     // "Description (*.ext)|*.ext" for every format of the class or of a class
     // derived from it, joined by "|"; more than one is preceded by an

@@ -72,6 +72,13 @@ TGraphicClass TPicture::FindGraphicClass(const std::string& extension) {
     return nullptr;
 }
 
+TGraphicClass TPicture::FileGraphicClass(const std::string& fileName) {
+    std::string extension = FileExtension(fileName);
+    TGraphicClass graphicClass = FindGraphicClass(extension);
+    if (graphicClass == nullptr) throw EInvalidGraphic(Format(SUnknownExtension, extension.c_str()));
+    return graphicClass;
+}
+
 std::vector<TPicture::TFileFormat> TPicture::FileFormats() { return Registry(); }
 
 std::string TPicture::GraphicFilter(TGraphicClass graphicClass) {
@@ -133,10 +140,7 @@ TBitmap* TPicture::Bitmap() {
 
 // The held graphic is replaced only once the new one has loaded.
 void TPicture::LoadFromFile(const std::string& fileName) {
-    std::string extension = FileExtension(fileName);
-    TGraphicClass graphicClass = FindGraphicClass(extension);
-    if (graphicClass == nullptr) throw EInvalidGraphic(Format(SUnknownExtension, extension.c_str()));
-    std::unique_ptr<TGraphic> graphic(graphicClass->Create());
+    std::unique_ptr<TGraphic> graphic(FileGraphicClass(fileName)->Create());
     graphic->LoadFromFile(fileName);
     TakeGraphic(graphic.release());
 }

@@ -44,6 +44,15 @@ std::string Format(const char* format, ...)
 // The system's text for an errno value ("No such file or directory").
 std::string SysErrorMessage(int error);
 
+// The folder part of a file name, without its last '/' ("/a/b.png" gives
+// "/a", "/b.png" gives "/"); empty for a bare name.
+std::string ExtractFileDir(const std::string& fileName);
+// The last part of a file name, after its last '/'.
+std::string ExtractFileName(const std::string& fileName);
+// The file name made absolute against the current folder; an absolute name
+// is returned as it is (nothing is resolved or checked).
+std::string ExpandFileName(const std::string& fileName);
+
 // Message texts of the toolkit.
 extern const char* const SAssignError;        // "Cannot assign a %s to a %s"
 extern const char* const SFOpenErrorEx;       // "Cannot open file \"%s\". %s"

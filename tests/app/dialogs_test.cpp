@@ -1,14 +1,23 @@
-// File dialogs: filters, default extension, initial folder, preview, and
-// the answer a test gives in place of a user.
+// File dialogs: filters, default extension, initial folder, preview, the
+// overwrite question, and the answer a test gives in place of a user; the
+// worker the previews are loaded on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "app_support.h"
 #include "support/temp_dir.h"
 #include "toolkit/forms/dialogs.h"
+#include "toolkit/forms/latestworker.h"
+#include "toolkit/forms/msgdlg.h"
 
 TEST(DialogFilter, SplitsIntoDescriptionsAndMasks) {
     std::vector<TFilterEntry> entries =
@@ -115,4 +124,221 @@ TEST(DialogPreview, FilesThatDoNotLoadShowNothing) {
     apptest::WriteBytes(dir.File("big.png"), apptest::RgbPng(50, 50, 1, 2, 3));
     EXPECT_EQ(nullptr, LoadPreviewBitmap(dir.File("big.png"), clWhite, 100));
     EXPECT_NE(nullptr, LoadPreviewBitmap(dir.File("big.png"), clWhite, 2500));
+}
+
+// A PNG of width x height noisy RGBA pixels (it hardly compresses) split
+// into IDAT chunks of 4 KiB, so that reading it takes many reads.
+static pngtest::Bytes NoisyPng(int width, int height) {
+    std::vector<pngtest::Bytes> rows;
+    uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        pngtest::Bytes row(size_t(width) * 4);
+        for (uint8_t& b : row) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        rows.push_back(row);
+    }
+    pngtest::Bytes raw = pngtest::FilterNoneRows(rows);
+    return pngtest::PngBuilder()
+        .Ihdr(uint32_t(width), uint32_t(height), 8, 6)
+        .ImageData(raw, std::vector<size_t>(raw.size() / 4096 + 1, 4096), 1)
+        .Iend()
+        .Build();
+}
+
+TEST(DialogPreview, LoadIsCheckedAtEveryReadAndStopsWhenCancelled) {
+    testutil::TempDir dir;
+    std::string png = dir.File("noisy.png");
+    apptest::WriteBytes(png, NoisyPng(64, 64));  // 16 KiB of pixels: more than 4 chunks
+    int asked = 0;
+    std::unique_ptr<TBitmap> preview = LoadPreviewBitmap(png, clWhite, 1 << 24, [&] {
+        ++asked;
+        return false;
+    });
+    ASSERT_NE(nullptr, preview);
+    EXPECT_EQ(64, preview->Width());
+    EXPECT_GE(asked, 5) << "asked through the whole file, not once";
+
+    for (int stopAt : {1, 3, asked / 2}) {
+        int calls = 0;
+        preview = LoadPreviewBitmap(png, clWhite, 1 << 24, [&] { return ++calls >= stopAt; });
+        EXPECT_EQ(nullptr, preview) << stopAt;
+        EXPECT_EQ(stopAt, calls) << "nothing read after the load was cancelled";
+    }
+}
+
+// ---------------------------------------------------------------- worker
+namespace {
+
+// A flag one thread raises and others wait for.
+class Latch {
+public:
+    void Open() {
+        std::lock_guard<std::mutex> lock(Mutex_);
+        Open_ = true;
+        Changed_.notify_all();
+    }
+    // False when it did not open within ten seconds.
+    bool Wait() {
+        std::unique_lock<std::mutex> lock(Mutex_);
+        return Changed_.wait_for(lock, std::chrono::seconds(10), [this] { return Open_; });
+    }
+
+private:
+    std::mutex Mutex_;
+    std::condition_variable Changed_;
+    bool Open_ = false;
+};
+
+// The events of the jobs, in the order they happened.
+class Journal {
+public:
+    void Add(const std::string& event) {
+        std::lock_guard<std::mutex> lock(Mutex_);
+        Events_.push_back(event);
+    }
+    std::vector<std::string> Events() {
+        std::lock_guard<std::mutex> lock(Mutex_);
+        return Events_;
+    }
+
+private:
+    std::mutex Mutex_;
+    std::vector<std::string> Events_;
+};
+
+// A job that runs until it is cancelled (or ten seconds pass).
+TLatestWorker::TJob UntilCancelled(const std::string& name, Journal& journal, Latch& started) {
+    return [&journal, &started, name](const TLatestWorker::TCancelled& cancelled) {
+        journal.Add(name + " runs");
+        started.Open();
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!cancelled() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        journal.Add(cancelled() ? name + " cancelled" : name + " never cancelled");
+    };
+}
+
+TLatestWorker::TJob Quick(const std::string& name, Journal& journal, Latch* done = nullptr) {
+    return [&journal, name, done](const TLatestWorker::TCancelled& cancelled) {
+        journal.Add(name + (cancelled() ? " runs cancelled" : " runs"));
+        if (done) done->Open();
+    };
+}
+
+}  // namespace
+
+// A newer job, or Cancel and then a newer job: the running one is told to
+// stop, the waiting one never runs, the newest does, on the worker's thread.
+TEST(LatestWorker, NewJobsAndCancelStopTheRunningJobAndDropTheWaitingOne) {
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "Cancel" : "a newer job");
+        Journal journal;
+        Latch started, done;
+        TLatestWorker worker;
+        worker.Post(UntilCancelled("A", journal, started));
+        ASSERT_TRUE(started.Wait());
+        worker.Post(Quick("B", journal));
+        if (cancel) worker.Cancel();
+        std::thread::id ranOn;
+        worker.Post([&](const TLatestWorker::TCancelled& cancelled) {
+            ranOn = std::this_thread::get_id();
+            Quick("C", journal, &done)(cancelled);
+        });
+        ASSERT_TRUE(done.Wait());
+        EXPECT_EQ((std::vector<std::string>{"A runs", "A cancelled", "C runs"}), journal.Events());
+        EXPECT_NE(std::this_thread::get_id(), ranOn);
+    }
+}
+
+TEST(LatestWorker, DestructionCancelsTheRunningJobAndWaitsForIt) {
+    Journal journal;
+    Latch started;
+    {
+        TLatestWorker worker;
+        worker.Post(UntilCancelled("A", journal, started));
+        ASSERT_TRUE(started.Wait());
+        worker.Post(Quick("B", journal));
+    }
+    EXPECT_EQ((std::vector<std::string>{"A runs", "A cancelled"}), journal.Events());
+}
+
+TEST(LatestWorker, AJobsErrorIsDroppedAndTheNextJobRuns) {
+    Journal journal;
+    Latch done;
+    TLatestWorker worker;
+    worker.Post([](const TLatestWorker::TCancelled&) { throw std::runtime_error("broken"); });
+    worker.Post(Quick("B", journal, &done));
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(std::vector<std::string>{"B runs"}, journal.Events());
+}
+
+// ---------------------------------------------------------------- overwrite question
+TEST(DialogOverwrite, SaveDialogAsksBeforeAnExistingFileAndNoGoesBackToTheDialog) {
+    apptest::StartApplication();
+    testutil::TempDir dir;
+    testutil::WriteFile(dir.File("victim.png"), "the user's own picture");
+    std::vector<TMessageBoxView> boxes;
+    std::deque<TModalResult> replies;
+    MessageBoxHook = [&](const TMessageBoxView& box) {
+        boxes.push_back(box);
+        TModalResult reply = replies.empty() ? mrCancel : replies.front();
+        if (!replies.empty()) replies.pop_front();
+        return reply;
+    };
+    std::deque<std::string> typed;
+    int shown = 0;
+    TOpenDialog::ExecuteHook = [&](TOpenDialog* d) {
+        ++shown;
+        if (typed.empty()) return false;
+        d->FileName = typed.front();
+        typed.pop_front();
+        return true;
+    };
+
+    TSavePictureDialog dialog(nullptr);
+    dialog.DefaultExt = "png";
+    dialog.Options |= ofOverwritePrompt;
+    // "victim" gets its extension first, then the question; No: the dialog
+    // again, where another name is chosen.
+    typed = {dir.File("victim"), dir.File("fresh.bmp")};
+    replies = {mrNo};
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dir.File("fresh.bmp"), dialog.FileName);
+    EXPECT_EQ(2, shown);
+    ASSERT_EQ(1u, boxes.size());
+    EXPECT_EQ("victim.png already exists.\nDo you want to replace it?", boxes[0].Text);
+    EXPECT_EQ(mtWarning, boxes[0].Type);
+    EXPECT_EQ(unsigned(mbYes | mbNo), boxes[0].Buttons);
+    EXPECT_EQ(mbNo, boxes[0].DefaultButton) << "Enter keeps the file";
+    // Yes: that file.
+    typed = {dir.File("victim.png")};
+    replies = {mrYes};
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_EQ(dir.File("victim.png"), dialog.FileName);
+    EXPECT_EQ(2u, boxes.size());
+    // No, then cancel: nothing chosen.
+    typed = {dir.File("victim.png")};
+    replies = {mrNo};
+    dialog.FileName = "before";
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ("before", dialog.FileName);
+    EXPECT_EQ(3u, boxes.size());
+
+    // No question without the option, for a new file, or in an open dialog.
+    dialog.Options &= ~unsigned(ofOverwritePrompt);
+    typed = {dir.File("victim.png")};
+    EXPECT_TRUE(dialog.Execute());
+    dialog.Options |= ofOverwritePrompt;
+    typed = {dir.File("new.png")};
+    EXPECT_TRUE(dialog.Execute());
+    TOpenPictureDialog open(nullptr);
+    open.Options |= ofOverwritePrompt;
+    typed = {dir.File("victim.png")};
+    EXPECT_TRUE(open.Execute());
+    EXPECT_EQ(3u, boxes.size());
+
+    TOpenDialog::ExecuteHook = nullptr;
+    MessageBoxHook = nullptr;
 }

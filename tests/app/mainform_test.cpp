@@ -89,7 +89,7 @@ TEST_F(ToolTest, MainWindowLayout) {
     EXPECT_EQ("C:", Form1->op->InitialDir);
     EXPECT_EQ("", Form1->op->DefaultExt);
     EXPECT_EQ("C:", Form1->sd->InitialDir);
-    EXPECT_EQ(unsigned(ofHideReadOnly | ofEnableSizing), Form1->sd->Options);
+    EXPECT_EQ(unsigned(ofHideReadOnly | ofEnableSizing | ofOverwritePrompt), Form1->sd->Options);
     EXPECT_TRUE(Form1->sd->IsSaveDialog());
 }
 
@@ -124,6 +124,30 @@ TEST_F(ToolTest, LoadPngDrawsTheImageBlendedOverTheWindow) {
     EXPECT_EQ(kFace, At(179, 0)) << "nothing right of the image";
     EXPECT_EQ(kFace, At(176, 2)) << "nothing below it";
     EXPECT_EQ(3, SourcePng->PixelWidth());
+}
+
+// The open dialog starts where the last load was, with its file selected,
+// also when that load failed.
+TEST_F(ToolTest, OpenDialogStartsWhereTheLastLoadWas) {
+    testutil::TempDir other;
+    std::string png = other.File("a.png");
+    apptest::WriteBytes(png, apptest::RgbaPng(kPixels));
+    Answer(png);
+    Click(Form1->Label1);
+    std::string broken = WritePng("broken.png", {1, 2, 3});
+    Answer("");
+    Answer(broken);
+    Answer("");
+    Click(Form1->Label1);
+    Click(Form1->Label1);
+    Click(Form1->Label1);
+    ASSERT_EQ(4u, Dialogs.size());
+    EXPECT_EQ(other.Path(), Dialogs[1].InitialDir);
+    EXPECT_EQ(png, Dialogs[1].FileName);
+    EXPECT_EQ(other.Path(), Dialogs[2].InitialDir) << "a cancelled dialog changes nothing";
+    EXPECT_EQ(Dir.Path(), Dialogs[3].InitialDir);
+    EXPECT_EQ(broken, Dialogs[3].FileName);
+    EXPECT_EQ(1u, Errors.size());
 }
 
 TEST_F(ToolTest, CancelledLoadChangesNothing) {
@@ -199,7 +223,8 @@ TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
     EXPECT_TRUE(Dialogs[1].Save);
     EXPECT_EQ("bmp", Dialogs[1].DefaultExt);
     EXPECT_EQ("Bitmaps (*.bmp)|*.bmp", Dialogs[1].Filter);
-    EXPECT_EQ("C:", Dialogs[1].InitialDir);
+    EXPECT_EQ(Dir.Path(), Dialogs[1].InitialDir) << "the image's folder";
+    EXPECT_EQ(Dir.File("rgba.mask.bmp"), Dialogs[1].FileName) << "the batch command's name";
     EXPECT_TRUE(Errors.empty());
     apptest::BmpFile bmp;
     ASSERT_TRUE(apptest::ReadBmp24(Dir.File("mask.bmp"), bmp));
@@ -215,11 +240,47 @@ TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
     EXPECT_EQ(kPixels[0][1].A, bmp.At(1, 0, 0));
 }
 
-TEST_F(ToolTest, SaveMaskBeforeAnyMaskWritesNothing) {
-    Answer(Dir.File("nothing.bmp"));
+TEST_F(ToolTest, SaveMaskAsksBeforeReplacingAFile) {
+    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Click(Form1->Label1);
+    Click(Form1->Label2);
+    std::string victim = Dir.File("victim.png");
+    testutil::WriteFile(victim, "the user's own picture");
+    // No: back to the dialog, which is then cancelled.
+    Answer(victim);
+    AnswerBox(mrNo);
+    Answer("");
     Click(Form1->Label4);
+    ASSERT_EQ(1u, Boxes.size());
+    EXPECT_EQ("victim.png already exists.\nDo you want to replace it?", Boxes[0].Text);
+    EXPECT_EQ(3u, Dialogs.size());
+    EXPECT_EQ("the user's own picture", testutil::ReadFile(victim));
+    // Yes: replaced by the mask.
+    Answer(victim);
+    AnswerBox(mrYes);
+    Click(Form1->Label4);
+    EXPECT_EQ(2u, Boxes.size());
+    apptest::BmpFile bmp;
+    ASSERT_TRUE(apptest::ReadBmp24(victim, bmp));
+    EXPECT_EQ(kPixels[1][0].A, bmp.At(0, 1, 0));
+}
+
+TEST_F(ToolTest, SaveMaskBeforeAnyMaskSaysThereIsNoneAndWritesNothing) {
+    Click(Form1->Label4);
+    EXPECT_TRUE(Dialogs.empty()) << "no file to choose";
+    EXPECT_EQ(std::vector<std::string>{"There is no mask to save yet. Load a PNG image with an alpha channel and "
+                                       "choose \"Make Mask\" first."},
+              Messages);
     EXPECT_TRUE(Errors.empty());
     EXPECT_TRUE(Dir.Entries().empty());
+    // Nor after an image without alpha channel.
+    Answer(WritePng("rgb.png", apptest::RgbPng(2, 2, 9, 9, 9)));
+    Click(Form1->Label1);
+    Click(Form1->Label2);
+    Click(Form1->Label4);
+    ASSERT_EQ(3u, Messages.size());
+    EXPECT_EQ(Messages[0], Messages[2]);
+    EXPECT_EQ(std::vector<std::string>{"rgb.png"}, Dir.Entries());
 }
 
 TEST_F(ToolTest, SaveMaskThatFailsIsReportedAndWritesNothing) {
@@ -272,18 +333,22 @@ TEST_F(ToolTest, WideImageCoversIm2UntilIm2Repaints) {
     EXPECT_EQ(clBlue, At(487, 0)) << "left of im2 the drawing stays";
 }
 
-TEST_F(ToolTest, MakeMaskOnAnImageWithoutAlphaKeepsTheEarlierMask) {
+TEST_F(ToolTest, MakeMaskOnAnImageWithoutAlphaSaysSoAndKeepsTheEarlierMask) {
     Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
+    ASSERT_TRUE(Messages.empty());
     TGraphic* before = Form1->im2->Picture()->Graphic();
     Answer(WritePng("rgb.png", apptest::RgbPng(5, 5, 9, 9, 9)));
     Click(Form1->Label1);
     Click(Form1->Label2);
-    EXPECT_TRUE(Errors.empty()) << "no message";
+    EXPECT_EQ(std::vector<std::string>{"The image has no alpha channel, so no mask was made from it."}, Messages);
+    EXPECT_TRUE(Errors.empty());
     EXPECT_EQ(before, Form1->im2->Picture()->Graphic());
+    // The mask kept is offered under its own image's name.
     Answer(Dir.File("kept.bmp"));
     Click(Form1->Label4);
+    EXPECT_EQ(Dir.File("rgba.mask.bmp"), Dialogs.back().FileName);
     apptest::BmpFile bmp;
     ASSERT_TRUE(apptest::ReadBmp24(Dir.File("kept.bmp"), bmp));
     EXPECT_EQ(3, bmp.Width) << "the previous mask is saved";

@@ -2,11 +2,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
+#include <vector>
+
+#include <unistd.h>
 
 #include <QApplication>
-#include <QMessageBox>
+#include <QDebug>
 
 #include "toolkit/clipbrd.h"
+#include "toolkit/forms/msgdlg.h"
 #include "toolkit/forms/qt_p.h"
 
 std::unique_ptr<TClipboardBackend> MakeQtClipboardBackend();
@@ -25,6 +29,50 @@ std::string ProgramName() {
     return "application";
 }
 
+// Qt ends the process with abort() when its platform cannot start, such as
+// when there is no display; its reasons come first as a few warnings. While
+// the window system starts, its messages are held back: a fatal one ends
+// the process with the application's own message and exit status 1, the
+// others are passed on once the start has succeeded.
+struct THeldMessage {
+    QtMsgType Type;
+    QString Text;
+};
+std::vector<THeldMessage>* HeldMessages = nullptr;
+const std::string* NoDisplayText = nullptr;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtFatalMsg) {
+        fprintf(stderr, "%s\n", NoDisplayText->c_str());
+        fflush(stderr);
+        _exit(1);
+    }
+    HeldMessages->push_back({type, text});
+}
+
+void StartWindowSystem(const std::string& noDisplayText) {
+    // Qt keeps the argument count and vector for the process's life.
+    static std::string name = ProgramName();
+    static int argc = 1;
+    static char* argv[] = {name.data(), nullptr};
+    std::vector<THeldMessage> held;
+    HeldMessages = &held;
+    NoDisplayText = &noDisplayText;
+    QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
+    new QApplication(argc, argv);
+    qInstallMessageHandler(previous);
+    HeldMessages = nullptr;
+    NoDisplayText = nullptr;
+    for (const THeldMessage& message : held) {
+        switch (message.Type) {
+            case QtDebugMsg: qDebug().noquote() << message.Text; break;
+            case QtInfoMsg: qInfo().noquote() << message.Text; break;
+            case QtCriticalMsg: qCritical().noquote() << message.Text; break;
+            default: qWarning().noquote() << message.Text; break;
+        }
+    }
+}
+
 }  // namespace
 
 TApplication::TApplication() : TComponent(nullptr) {}
@@ -35,13 +83,8 @@ void TApplication::Initialize() {
     if (Initialized_) return;
     Initialized_ = true;
     if (Title.empty()) Title = ProgramName();
-    if (QApplication::instance() == nullptr) {
-        // Qt keeps the argument count and vector for the process's life.
-        static std::string name = ProgramName();
-        static int argc = 1;
-        static char* argv[] = {name.data(), nullptr};
-        new QApplication(argc, argv);
-    }
+    if (NoDisplayMessage.empty()) NoDisplayMessage = ProgramName() + ": no graphical display to show windows on";
+    if (QApplication::instance() == nullptr) StartWindowSystem(NoDisplayMessage);
     QApplication::setQuitOnLastWindowClosed(false);
     Clipboard()->SetBackend(MakeQtClipboardBackend());
 }
@@ -62,6 +105,11 @@ void TApplication::Run() {
 void TApplication::Terminate() {
     Terminated_ = true;
     QCoreApplication::quit();
+}
+
+void TApplication::Queue(std::function<void()> call) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [call = std::move(call)] { Guarded(call); }, Qt::QueuedConnection);
 }
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
@@ -88,11 +136,5 @@ void ShowErrorBox(const std::string& message) {
         ErrorBoxHook(message);
         return;
     }
-    QString text = QString::fromStdString(message);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (QApplication::instance() == nullptr) {
-        fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-        return;
-    }
-    QMessageBox::critical(QApplication::activeWindow(), QString::fromStdString(Application->Title), text);
+    MessageDlg(message, mtError, mbOK);
 }

@@ -148,6 +148,9 @@ public:
     virtual void SetCursor(TCursor cursor);
     const std::string& Caption() const { return Caption_; }
     virtual void SetCaption(const std::string& caption);
+    // The tooltip shown while the mouse rests on the control; none when empty.
+    const std::string& Hint() const { return Hint_; }
+    void SetHint(const std::string& hint) { Hint_ = hint; }
 
     TNotifyEvent OnClick;
     // Fires OnClick.
@@ -181,6 +184,7 @@ private:
     bool ChangingFont_ = false;  // a font change coming from the parent
     TCursor Cursor_ = crDefault;
     std::string Caption_;
+    std::string Hint_;
 };
 
 // ---------------------------------------------------------------- graphic control

@@ -81,12 +81,38 @@ TOpenPictureDialog::TOpenPictureDialog(TComponent* owner) : TOpenDialog(owner) {
     Filter = TPicture::GraphicFilter(nullptr);
 }
 
-std::unique_ptr<TBitmap> LoadPreviewBitmap(const std::string& fileName, TColor background, int64_t maxPixels) {
+namespace {
+
+struct ELoadCancelled : Exception {
+    ELoadCancelled() : Exception("cancelled") {}
+};
+
+// A file read that fails once the load is no longer wanted.
+class TCancellableFileStream : public TFileStream {
+public:
+    TCancellableFileStream(const std::string& fileName, const std::function<bool()>& cancelled)
+        : TFileStream(fileName, fmOpenRead | fmShareDenyWrite), Cancelled_(cancelled) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        if (Cancelled_()) throw ELoadCancelled();
+        return TFileStream::Read(buffer, count);
+    }
+
+private:
+    const std::function<bool()>& Cancelled_;
+};
+
+}  // namespace
+
+std::unique_ptr<TBitmap> LoadPreviewBitmap(const std::string& fileName, TColor background, int64_t maxPixels,
+                                           const std::function<bool()>& cancelled) {
     try {
-        TPicture picture;
-        picture.LoadFromFile(fileName);
-        TGraphic* graphic = picture.Graphic();
-        if (graphic == nullptr || graphic->Empty()) return nullptr;
+        std::function<bool()> stop = cancelled ? cancelled : [] { return false; };
+        std::unique_ptr<TGraphic> graphic(TPicture::FileGraphicClass(fileName)->Create());
+        {
+            TCancellableFileStream stream(fileName, stop);
+            graphic->LoadFromStream(&stream);
+        }
+        if (graphic->Empty() || stop()) return nullptr;
         int width = graphic->Width(), height = graphic->Height();
         if (width <= 0 || height <= 0 || int64_t(width) * height > maxPixels) return nullptr;
         auto bitmap = std::make_unique<TBitmap>();
@@ -95,7 +121,7 @@ std::unique_ptr<TBitmap> LoadPreviewBitmap(const std::string& fileName, TColor b
         TCanvas* canvas = bitmap->Canvas();
         canvas->BrushColor = background;
         canvas->FillRect(TRect{0, 0, width, height});
-        canvas->Draw(0, 0, graphic);
+        canvas->Draw(0, 0, graphic.get());
         return bitmap;
     } catch (...) {
         // A preview is a courtesy: a file that cannot be shown shows nothing.

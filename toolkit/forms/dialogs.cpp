@@ -1,15 +1,24 @@
 // The file dialogs on Qt's own (non-native) file dialog, with a preview
 // panel for the picture dialogs.
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "toolkit/forms/dialogs.h"
+#include "toolkit/forms/latestworker.h"
+#include "toolkit/forms/msgdlg.h"
 #include "toolkit/forms/qt_p.h"
 
 std::function<bool(TOpenDialog*)> TOpenDialog::ExecuteHook;
+
+const char* const SOverwritePrompt = "%s already exists.\nDo you want to replace it?";
 
 namespace {
 
@@ -31,39 +40,116 @@ QStringList QtNameFilters(const std::string& filter) {
     return result;
 }
 
-// The preview panel: the picture scaled down to fit, and its size.
+// False when the dialog is to ask before the file is replaced and the user
+// says No.
+bool MayReplace(const TOpenDialog* dialog, const std::string& fileName) {
+    if (!dialog->IsSaveDialog() || !(dialog->Options & ofOverwritePrompt)) return true;
+    struct stat info;
+    if (stat(fileName.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return true;
+    std::string question = Format(SOverwritePrompt, ExtractFileName(fileName).c_str());
+    return MessageDlg(question, mtWarning, mbYes | mbNo, mbNo) == mrYes;
+}
+
+// Qt's file dialog, asking the toolkit's overwrite question itself: No
+// leaves the dialog open.
+class TFileDialogWindow : public QFileDialog {
+public:
+    TFileDialogWindow(const TOpenDialog* owner, QWidget* parent) : QFileDialog(parent), Owner_(owner) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setOption(QFileDialog::DontConfirmOverwrite);
+    }
+
+    void accept() override {
+        QStringList files = selectedFiles();
+        if (files.size() == 1 && !MayReplace(Owner_, files.first().toStdString())) return;
+        QFileDialog::accept();
+    }
+
+private:
+    const TOpenDialog* Owner_;
+};
+
+// The preview panel: the picture scaled down to fit, and its size. Files are
+// loaded by the panel's worker; a result is shown only when no newer file
+// was asked for meanwhile.
 class TPreviewPanel : public QWidget {
 public:
     explicit TPreviewPanel(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("preview"));
         auto* layout = new QVBoxLayout(this);
         Picture_ = new QLabel(this);
+        Picture_->setObjectName(QStringLiteral("previewPicture"));
         Picture_->setFixedSize(kSide, kSide);
         Picture_->setAlignment(Qt::AlignCenter);
         Picture_->setFrameShape(QFrame::StyledPanel);
         Size_ = new QLabel(this);
+        Size_->setObjectName(QStringLiteral("previewSize"));
         Size_->setAlignment(Qt::AlignCenter);
         layout->addWidget(Picture_);
         layout->addWidget(Size_);
         layout->addStretch();
     }
 
+    // Shows the file, or nothing for a name that is no file.
     void ShowFile(const QString& path) {
+        if (path == Path_) return;
+        Path_ = path;
+        uint64_t ticket = ++Ticket_;
         Picture_->clear();
         Size_->clear();
-        std::unique_ptr<TBitmap> bitmap = LoadPreviewBitmap(path.toStdString(), clBtnFace);
-        if (!bitmap) return;
-        QImage image = BitmapToQImage(bitmap.get());
-        Size_->setText(QStringLiteral("(%1 x %2)").arg(image.width()).arg(image.height()));
-        if (image.width() > kSide || image.height() > kSide)
-            image = image.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        Picture_->setPixmap(QPixmap::fromImage(image));
+        if (path.isEmpty() || !QFileInfo(path).isFile()) {
+            Worker_.Cancel();
+            return;
+        }
+        // The worker is stopped before the panel goes, so the job may post to it.
+        Worker_.Post([this, ticket, file = path.toStdString()](const TLatestWorker::TCancelled& cancelled) {
+            std::unique_ptr<TBitmap> bitmap = LoadPreviewBitmap(file, clBtnFace, kMaxPixels, cancelled);
+            if (bitmap == nullptr || cancelled()) return;
+            QImage image = BitmapToQImage(bitmap.get());
+            bitmap.reset();
+            QSize size = image.size();
+            if (image.width() > kSide || image.height() > kSide)
+                image = image.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (cancelled()) return;
+            QMetaObject::invokeMethod(
+                this, [this, ticket, image, size] { Show(ticket, image, size); }, Qt::QueuedConnection);
+        });
     }
 
 private:
     static constexpr int kSide = 160;
+    static constexpr int64_t kMaxPixels = int64_t(1) << 24;
     QLabel* Picture_;
     QLabel* Size_;
+    QString Path_;
+    uint64_t Ticket_ = 0;  // of the latest file asked for
+    TLatestWorker Worker_;
+
+    void Show(uint64_t ticket, const QImage& image, QSize size) {
+        if (ticket != Ticket_) return;
+        Size_->setText(QStringLiteral("(%1 x %2)").arg(size.width()).arg(size.height()));
+        Picture_->setPixmap(QPixmap::fromImage(image));
+    }
 };
+
+// The file a name typed into the dialog stands for.
+QString TypedFile(const QFileDialog& dialog, const QString& text) {
+    if (text.isEmpty()) return QString();
+    return QDir::isAbsolutePath(text) ? text : dialog.directory().absoluteFilePath(text);
+}
+
+void AddPreview(TFileDialogWindow& dialog, const std::string& selected) {
+    auto* preview = new TPreviewPanel(&dialog);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) { preview->ShowFile(path); });
+    if (auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        QObject::connect(edit, &QLineEdit::textChanged, preview, [preview, &dialog](const QString& text) {
+            preview->ShowFile(TypedFile(dialog, text));
+        });
+    if (!selected.empty()) preview->ShowFile(TypedFile(dialog, QString::fromStdString(selected)));
+}
 
 }  // namespace
 
@@ -71,18 +157,17 @@ bool TOpenDialog::Execute() {
     std::string chosen;
     if (ExecuteHook) {
         std::string previous = FileName;
-        if (!ExecuteHook(this)) {
-            FileName = previous;
-            return false;
-        }
-        chosen = FileName;
+        do {
+            if (!ExecuteHook(this)) {
+                FileName = previous;
+                return false;
+            }
+            chosen = AddDefaultExtension(FileName, DefaultExt);
+        } while (!MayReplace(this, chosen));
     } else {
-        QFileDialog dialog(QApplication::activeWindow());
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        TFileDialogWindow dialog(this, QApplication::activeWindow());
         dialog.setAcceptMode(IsSaveDialog() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(IsSaveDialog() ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (IsSaveDialog() && !(Options & ofOverwritePrompt))
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
         if (!Title.empty()) dialog.setWindowTitle(QString::fromStdString(Title));
         QStringList filters = QtNameFilters(Filter);
         if (!filters.isEmpty()) {
@@ -94,13 +179,7 @@ bool TOpenDialog::Execute() {
         if (!DefaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(DefaultExt));
         if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
         dialog.setSizeGripEnabled((Options & ofEnableSizing) != 0);
-        if (HasPreview()) {
-            auto* preview = new TPreviewPanel(&dialog);
-            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-                grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
-            QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
-                             [preview](const QString& path) { preview->ShowFile(path); });
-        }
+        if (HasPreview()) AddPreview(dialog, FileName);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
         chosen = dialog.selectedFiles().first().toStdString();
     }

@@ -26,6 +26,7 @@ enum TOpenOption : unsigned {
 typedef unsigned TOpenOptions;
 
 // The open dialog. The properties are read when Execute runs.
+//   FileName: the file selected when the dialog opens (when set).
 //   Filter: "Description|*.a;*.b|Description|*.c": pairs of a text and its
 //   masks, separated by "|".
 //   InitialDir: the folder shown first; a folder that does not exist (such
@@ -45,7 +46,9 @@ public:
     TOpenOptions Options = ofHideReadOnly | ofEnableSizing;
 
     // Shows the dialog modally. True with FileName set to the chosen file;
-    // false when the user cancels (FileName unchanged).
+    // false when the user cancels (FileName unchanged). A save dialog with
+    // ofOverwritePrompt asks (SOverwritePrompt, Yes or No) before it returns
+    // a file that exists; No goes back to the dialog.
     virtual bool Execute();
     virtual bool IsSaveDialog() const { return false; }
     virtual bool HasPreview() const { return false; }
@@ -55,7 +58,8 @@ public:
     // When set, Execute calls it instead of showing a window: it plays the
     // user, may set FileName, and returns what the user's answer would be
     // (for tests). The default extension is added to its FileName as to a
-    // typed one.
+    // typed one; the overwrite question is asked as after the window, and
+    // No calls the hook again.
     static std::function<bool(TOpenDialog* dialog)> ExecuteHook;
 };
 
@@ -66,8 +70,15 @@ public:
     bool IsSaveDialog() const override { return true; }
 };
 
+// The question a save dialog with ofOverwritePrompt asks about an existing
+// file ("%s": the file's name without its folder).
+extern const char* const SOverwritePrompt;
+
 // The open dialog with a preview of the selected picture file and the
-// filter of every registered picture format.
+// filter of every registered picture format. The preview follows the file
+// selected in the list or typed as a name, and the one selected when the
+// dialog opens; it is loaded on a thread of its own, so the dialog stays
+// responsive, and a newer selection cancels the load of an older one.
 class TOpenPictureDialog : public TOpenDialog {
 public:
     TOOLKIT_CLASS_NAME(TOpenPictureDialog)
@@ -98,6 +109,9 @@ std::string AddDefaultExtension(const std::string& fileName, const std::string& 
 // The picture file drawn into a new 32-bit bitmap of the picture's size over
 // the background colour, for a preview; null when the file cannot be loaded
 // as a picture (unknown extension, unreadable or broken file) or when the
-// picture is empty or larger than maxPixels pixels.
+// picture is empty or larger than maxPixels pixels. When cancelled is given
+// and turns true, the load stops at its next read of the file, or before the
+// drawing, and gives null. Safe on any thread.
 std::unique_ptr<TBitmap> LoadPreviewBitmap(const std::string& fileName, TColor background,
-                                           int64_t maxPixels = int64_t(1) << 24);
+                                           int64_t maxPixels = int64_t(1) << 24,
+                                           const std::function<bool()>& cancelled = nullptr);

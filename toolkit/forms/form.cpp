@@ -1,9 +1,15 @@
 // Forms: a top-level frame window holding the form's client window.
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QIcon>
+#include <QKeySequence>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
+#include <QUrl>
 
 #include "toolkit/forms/qt_p.h"
 
@@ -13,6 +19,7 @@ class TFormFrame : public QWidget {
 public:
     explicit TFormFrame(TForm* form) : QWidget(nullptr, Qt::Window), Form_(form) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setAcceptDrops(true);
         hide();
     }
 
@@ -26,6 +33,8 @@ protected:
         event->accept();
     }
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     TForm* Form_;
@@ -97,6 +106,47 @@ void TFormFrame::mouseReleaseEvent(QMouseEvent* event) {
     if (clicked) Guarded([this] { Form_->Click(); });
 }
 
+namespace {
+
+// The local files a drag carries; none when it carries anything else too.
+std::vector<std::string> DroppedFiles(const QMimeData* data) {
+    std::vector<std::string> files;
+    if (data == nullptr || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        files.push_back(url.toLocalFile().toStdString());
+    }
+    return files;
+}
+
+}  // namespace
+
+void TFormFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (Form_->OnDropFiles && !DroppedFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// The handler runs once the drop is over: the program it came from is not
+// kept waiting by what the handler shows.
+void TFormFrame::dropEvent(QDropEvent* event) {
+    std::vector<std::string> files = DroppedFiles(event->mimeData());
+    if (!Form_->OnDropFiles || files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this,
+        [this, files] {
+            Guarded([this, &files] {
+                if (Form_->OnDropFiles) Form_->OnDropFiles(Form_, files);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
 // ---------------------------------------------------------------- form
 TForm::TForm(TComponent* owner) : TWinControl(owner), FormImpl_(new TFormImpl(this)) {
     TControl::SetVisible(false);
@@ -151,6 +201,8 @@ TCanvas* TForm::Canvas() {
 TPicture* TForm::Icon() { return &FormImpl_->Icon; }
 
 void TForm::SetBounds(int left, int top, int width, int height) {
+    width = std::max(width, Constraints_.MinWidth);
+    height = std::max(height, Constraints_.MinHeight);
     ClientWidth_ = std::max(0, width - 2 * BorderWidth_);
     ClientHeight_ = std::max(0, height - 2 * BorderWidth_);
     TControl::SetBounds(left, top, width, height);
@@ -164,7 +216,7 @@ void TForm::BoundsChanged(const TRect&) {
     TFormFrame* frame = FormImpl_->Frame;
     if (frame->pos() != QPoint(Left(), Top())) frame->move(Left(), Top());
     if (BorderStyle_ == bsSizeable || BorderStyle_ == bsSizeToolWin) {
-        frame->setMinimumSize(0, 0);
+        frame->setMinimumSize(Constraints_.MinWidth, Constraints_.MinHeight);
         frame->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         if (frame->size() != QSize(Width(), Height())) frame->resize(Width(), Height());
     } else {
@@ -173,6 +225,21 @@ void TForm::BoundsChanged(const TRect&) {
     Impl()->Widget->setGeometry(BorderWidth_, BorderWidth_, ClientWidth_, ClientHeight_);
     Impl()->SyncSurface(ClientWidth_, ClientHeight_);
     FormImpl_->Canvas.SetClipRect(ClientRect());
+}
+
+void TForm::SetConstraints(const TSizeConstraints& constraints) {
+    Constraints_ = constraints;
+    SetBounds(Left(), Top(), Width(), Height());
+    BoundsChanged(BoundsRect());
+}
+
+void TForm::AddShortCut(const std::string& keys, TNotifyEvent handler) {
+    QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(keys), QKeySequence::PortableText);
+    if (sequence.isEmpty()) return;
+    auto* shortcut = new QShortcut(sequence, FormImpl_->Frame);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, FormImpl_->Frame,
+                     [this, handler] { Guarded([this, &handler] { handler(this); }); });
 }
 
 void TForm::SetCaption(const std::string& caption) {

@@ -14,6 +14,13 @@ typedef unsigned TBorderIcons;
 
 struct TFormImpl;
 
+// The smallest size a form may take (its Width and Height, any border of its
+// own included); 0 sets no limit.
+struct TSizeConstraints {
+    int MinWidth = 0;
+    int MinHeight = 0;
+};
+
 // A top-level window. Left and Top place its frame on the screen; the client
 // area has the size given by SetClientSize. A form of BorderStyle bsNone has
 // no caption bar; BorderWidth gives it a raised frame of that many pixels
@@ -40,6 +47,9 @@ public:
     void SetBorderWidth(int width);
     TBorderIcons BorderIcons() const { return BorderIcons_; }
     void SetBorderIcons(TBorderIcons icons);
+    // Kept to by SetBounds and by the window system when the user resizes.
+    const TSizeConstraints& Constraints() const { return Constraints_; }
+    void SetConstraints(const TSizeConstraints& constraints);
     // Forms never scroll here; the setting is kept for the form designer's sake.
     bool AutoScroll() const { return AutoScroll_; }
     void SetAutoScroll(bool value) { AutoScroll_ = value; }
@@ -54,6 +64,15 @@ public:
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnDestroy;
+    // Local files dropped onto the form (from a file manager): their names,
+    // in the order given; it runs from the message loop once the drop is
+    // over. The form takes drops of local files while it is set.
+    std::function<void(TObject* sender, const std::vector<std::string>& files)> OnDropFiles;
+
+    // Runs the handler (the form as sender) when the keys are pressed while
+    // the form is the active window. Keys are written as in menus: "Ctrl+O",
+    // "Ctrl+Shift+S", "F5"; keys that cannot be read make no shortcut.
+    void AddShortCut(const std::string& keys, TNotifyEvent handler);
     // Fire OnCreate and OnDestroy, each once: the application calls DoCreate
     // when it has made the form, BeforeDestruction calls DoDestroy.
     void DoCreate();
@@ -73,6 +92,7 @@ private:
     TFormBorderStyle BorderStyle_ = bsSizeable;
     int BorderWidth_ = 0;
     TBorderIcons BorderIcons_ = biSystemMenu | biMinimize | biMaximize;
+    TSizeConstraints Constraints_;
     bool AutoScroll_ = true;
     bool Created_ = false;
     bool Destroyed_ = false;
@@ -88,8 +108,18 @@ public:
     ~TApplication() override;
 
     // Starts the window system (once; later calls do nothing) and plugs the
-    // system clipboard into the toolkit's clipboard.
+    // system clipboard into the toolkit's clipboard. When the window system
+    // cannot start (no display), writes NoDisplayMessage and a line break to
+    // standard error and ends the process with exit status 1.
     void Initialize();
+    // The program's name and ": no graphical display to show windows on"
+    // unless set before Initialize.
+    std::string NoDisplayMessage;
+
+    // Runs the call from the message loop, once, after the events already
+    // waiting (such as the showing of the main form by Run); an error that
+    // leaves it goes to the error box. Needs Initialize first.
+    void Queue(std::function<void()> call);
 
     // Makes a form owned by the application: the reference is set, then the
     // form's OnCreate fires. The first form made is the main form.
@@ -127,8 +157,8 @@ private:
 
 extern TApplication* Application;
 
-// Shows the toolkit's error box: a modal message box with the text and an
-// OK button. When ErrorBoxHook is set, it gets the text instead and nothing
-// is shown (for tests).
+// Shows the toolkit's error box: MessageDlg with the text, the error icon
+// and an OK button. When ErrorBoxHook is set, it gets the text instead and
+// nothing is shown (for tests).
 void ShowErrorBox(const std::string& message);
 extern std::function<void(const std::string& message)> ErrorBoxHook;

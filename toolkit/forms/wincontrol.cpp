@@ -2,8 +2,10 @@
 // anew on invalidation and routes mouse clicks to graphic controls.
 #include <algorithm>
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "toolkit/forms/qt_p.h"
 
@@ -48,6 +50,21 @@ TControlWidget::TControlWidget(TWinControl* control) : Control_(control) {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     hide();
+}
+
+// Tooltips: the hint of the control under the mouse, graphic controls included.
+bool TControlWidget::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    TControl* target = TargetAt(help->pos());
+    if (target->Hint().empty()) {
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    QRect area = target == Control_ ? rect() : QRect(target->Left(), target->Top(), target->Width(), target->Height());
+    QToolTip::showText(help->globalPos(), QString::fromStdString(target->Hint()), this, area);
+    return true;
 }
 
 void TControlWidget::paintEvent(QPaintEvent* event) {
