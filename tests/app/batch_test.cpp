@@ -9,7 +9,7 @@
 
 #include "app/batch.h"
 #include "app/maskextract.h"
-#include "app_support.h"
+#include "support/app_support.h"
 #include "support/temp_dir.h"
 
 using apptest::Rgba;

@@ -2,7 +2,7 @@
 // has started.
 #include <gtest/gtest.h>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "toolkit/clipbrd.h"
 
 TEST(SystemClipboard, BitmapsTravelThroughTheSystemClipboard) {

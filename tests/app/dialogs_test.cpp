@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "support/temp_dir.h"
 #include "toolkit/forms/dialogs.h"
 

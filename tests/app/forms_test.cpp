@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "toolkit/forms/forms.h"
 
 namespace {

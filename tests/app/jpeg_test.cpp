@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "support/temp_dir.h"
 #include "toolkit/jpeg.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/maskextract.h"
-#include "app_support.h"
+#include "support/app_support.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/maskextract.h"
-#include "app_support.h"
+#include "support/app_support.h"
 
 using apptest::Rgba;
 using pngtest::Bytes;

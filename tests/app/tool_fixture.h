@@ -10,7 +10,7 @@
 
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "app_support.h"
+#include "support/app_support.h"
 #include "support/temp_dir.h"
 
 class ToolTest : public ::testing::Test {

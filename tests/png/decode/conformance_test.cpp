@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "libpng_compare.h"
+#include "support/libpng_compare.h"
 
 using namespace decodetest;
 using pngtest::LibpngImage;

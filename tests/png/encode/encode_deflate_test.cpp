@@ -5,7 +5,7 @@
 
 #include <zlib.h>
 
-#include "encode_support.h"
+#include "support/encode_support.h"
 #include "png/encode/adler.h"
 #include "png/pngimage.h"
 #include "png/pngzlib.h"

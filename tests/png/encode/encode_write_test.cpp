@@ -3,7 +3,7 @@
 // come before any image data is written, and saving to a file.
 #include <gtest/gtest.h>
 
-#include "encode_support.h"
+#include "support/encode_support.h"
 #include "png/pngimage.h"
 #include "support/temp_dir.h"
 

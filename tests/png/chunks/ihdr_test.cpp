@@ -9,7 +9,7 @@
 #include <cstring>
 #include <set>
 
-#include "decode_support.h"
+#include "support/decode_support.h"
 
 using namespace decodetest;
 using pngtest::PngBuilder;

@@ -1,4 +1,4 @@
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 #include <dirent.h>
 #include <png.h>

@@ -1,6 +1,6 @@
 // The transparency kind and key colour of an image, and drawing images that
 // have nothing to draw.
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 using pngtest::PngBuilder;

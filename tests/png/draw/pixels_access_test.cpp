@@ -1,6 +1,6 @@
 // Row pointers and pixel reads: orientation, bounds, images without header
 // or storage, and the colour each stored format reads as.
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 using pngtest::PngBuilder;

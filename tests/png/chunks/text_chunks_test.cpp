@@ -2,7 +2,7 @@
 // the payloads from the fields, and copying them with a whole image.
 #include <gtest/gtest.h>
 
-#include "encode_support.h"
+#include "support/encode_support.h"
 #include "png/pngimage.h"
 
 using namespace encodetest;

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <map>
 
-#include "encode_support.h"
+#include "support/encode_support.h"
 #include "png/filter/filter.h"
 #include "png/pngimage.h"
 #include "support/temp_dir.h"

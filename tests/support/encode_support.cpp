@@ -1,4 +1,4 @@
-#include "encode_support.h"
+#include "support/encode_support.h"
 
 #include <png.h>
 #include <zlib.h>

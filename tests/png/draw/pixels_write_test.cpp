@@ -1,7 +1,7 @@
 // Pixel writes: RGB stores the colour, packed formats store the nearest
 // entry they can hold and touch no other pixel's bits, grey with alpha
 // stores the nearest grey; no write changes the alpha plane.
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 using pngtest::PngBuilder;

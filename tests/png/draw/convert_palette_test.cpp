@@ -1,6 +1,6 @@
 // The graphic's palette: made once per image storage from all 256
 // colour-table entries, for grey and indexed images only.
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 using pngtest::PngBuilder;

@@ -1,7 +1,7 @@
 // Blended drawing of images with alpha: the integer blend, the grey and
 // indexed sources, the image's own size, and what happens when a palette
 // entry is missing.
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 using pngtest::PngBuilder;

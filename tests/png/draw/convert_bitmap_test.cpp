@@ -2,7 +2,7 @@
 // directions, the image rebuilt from a GDI bitmap, and the deep copy.
 #include <cstring>
 
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 using pngtest::PngBuilder;

@@ -2,7 +2,7 @@
 // palette entries, the colour-key rule and the key colour as displayed.
 #include <gtest/gtest.h>
 
-#include "decode_support.h"
+#include "support/decode_support.h"
 
 using namespace decodetest;
 using pngtest::FilterNoneRows;

@@ -3,7 +3,7 @@
 // types that whole writes put in front of their rows.
 #include <gtest/gtest.h>
 
-#include "encode_support.h"
+#include "support/encode_support.h"
 #include "png/encode/encode.h"
 #include "png/filter/filter.h"
 #include "png/pngimage.h"

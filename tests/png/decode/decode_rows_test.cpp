@@ -3,7 +3,7 @@
 // without pixels.
 #include <gtest/gtest.h>
 
-#include "libpng_compare.h"
+#include "support/libpng_compare.h"
 
 using namespace decodetest;
 using pngtest::FilterNoneRows;

@@ -3,7 +3,7 @@
 // Adam7, derived from the samples of the file the image was read from.
 #include <gtest/gtest.h>
 
-#include "encode_support.h"
+#include "support/encode_support.h"
 #include "support/libpng_reader.h"
 #include "png/pngimage.h"
 

@@ -1,7 +1,7 @@
 // The row filters, the Paeth predictor and the row geometry.
 #include <gtest/gtest.h>
 
-#include "libpng_compare.h"
+#include "support/libpng_compare.h"
 #include "png/filter/filter.h"
 
 using namespace decodetest;

@@ -5,7 +5,7 @@
 // decodes, through the file's gamma table; PixelColor reads the same.
 #include <sstream>
 
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 

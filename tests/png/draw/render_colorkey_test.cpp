@@ -2,7 +2,7 @@
 // others the image, scaled to the rectangle; the image itself is untouched.
 #include <cstring>
 
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 
 using namespace rendertest;
 using pngtest::PngBuilder;

@@ -3,7 +3,7 @@
 // decodes to the same storage as the same picture stored sequentially.
 #include <gtest/gtest.h>
 
-#include "libpng_compare.h"
+#include "support/libpng_compare.h"
 
 using namespace decodetest;
 using pngtest::PngBuilder;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "render_oracle.h"
+#include "support/render_oracle.h"
 #include "support/temp_dir.h"
 #include "toolkit/clipbrd.h"
 

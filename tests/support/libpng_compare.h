@@ -4,7 +4,7 @@
 // pass through the gamma table of the file's gAMA chunk; alpha is unmapped.
 #pragma once
 
-#include "decode_support.h"
+#include "support/decode_support.h"
 #include "support/libpng_reader.h"
 
 namespace decodetest {

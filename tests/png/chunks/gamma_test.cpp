@@ -4,7 +4,7 @@
 
 #include <numeric>
 
-#include "decode_support.h"
+#include "support/decode_support.h"
 
 using namespace decodetest;
 using pngtest::FilterNoneRows;

@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-#include "decode_support.h"
+#include "support/decode_support.h"
 
 using namespace decodetest;
 using pngtest::Compress;
