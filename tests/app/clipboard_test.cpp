@@ -6,7 +6,7 @@
 #include "toolkit/clipbrd.h"
 
 TEST(SystemClipboard, BitmapsTravelThroughTheSystemClipboard) {
-    apptest::StartApplication();
+    testsupport::StartApplication();
     TBitmap original;
     original.SetPixelFormat(pf24bit);
     original.SetSize(3, 2);

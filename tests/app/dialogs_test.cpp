@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 
-#include "support/app_support.h"
+#include "support/files.h"
+#include "support/rgb.h"
+#include "support/small_pngs.h"
 #include "support/temp_dir.h"
 #include "toolkit/forms/dialogs.h"
 
@@ -44,7 +46,7 @@ TEST(DialogInitialDir, MissingFolderGivesTheHomeFolder) {
     const char* home = std::getenv("HOME");
     ASSERT_NE(nullptr, home);
     EXPECT_EQ(home, dialog.EffectiveInitialDir());
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     dialog.InitialDir = dir.Path();
     EXPECT_EQ(dir.Path(), dialog.EffectiveInitialDir());
     dialog.InitialDir = "";
@@ -83,9 +85,9 @@ TEST(DialogExecute, PictureDialogsOfferEveryRegisteredFormat) {
 }
 
 TEST(DialogPreview, PictureFilesAreDrawnThroughTheirFormat) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     std::string png = dir.File("half.png");
-    apptest::WriteBytes(png, apptest::RgbaPng({{{255, 0, 0, 255}, {0, 0, 255, 128}}}));
+    testsupport::WriteBytes(png, testsupport::RgbaPng({{{255, 0, 0, 255}, {0, 0, 255, 128}}}));
     std::unique_ptr<TBitmap> preview = LoadPreviewBitmap(png, clWhite);
     ASSERT_NE(nullptr, preview);
     EXPECT_EQ(2, preview->Width());
@@ -93,8 +95,8 @@ TEST(DialogPreview, PictureFilesAreDrawnThroughTheirFormat) {
     const auto* row = static_cast<const uint8_t*>(preview->ScanLine(0));
     EXPECT_EQ(0, row[0]);  // opaque red: blue, green, red
     EXPECT_EQ(255, row[2]);
-    EXPECT_EQ(apptest::Blend(255, 255, 128), row[4]) << "blue half blended over the background";
-    EXPECT_EQ(apptest::Blend(0, 255, 128), row[6]);
+    EXPECT_EQ(testsupport::Blend(255, 255, 128), row[4]) << "blue half blended over the background";
+    EXPECT_EQ(testsupport::Blend(0, 255, 128), row[6]);
 
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
@@ -106,13 +108,13 @@ TEST(DialogPreview, PictureFilesAreDrawnThroughTheirFormat) {
 }
 
 TEST(DialogPreview, FilesThatDoNotLoadShowNothing) {
-    testutil::TempDir dir;
-    testutil::WriteFile(dir.File("broken.png"), "not really a png");
-    testutil::WriteFile(dir.File("notes.txt"), "text");
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("broken.png"), "not really a png");
+    testsupport::WriteFile(dir.File("notes.txt"), "text");
     for (const std::string& name : {dir.File("broken.png"), dir.File("notes.txt"), dir.File("missing.png"), dir.Path()})
         EXPECT_EQ(nullptr, LoadPreviewBitmap(name, clWhite)) << name;
     // A picture larger than allowed is not drawn either.
-    apptest::WriteBytes(dir.File("big.png"), apptest::RgbPng(50, 50, 1, 2, 3));
+    testsupport::WriteBytes(dir.File("big.png"), testsupport::RgbPng(50, 50, 1, 2, 3));
     EXPECT_EQ(nullptr, LoadPreviewBitmap(dir.File("big.png"), clWhite, 100));
     EXPECT_NE(nullptr, LoadPreviewBitmap(dir.File("big.png"), clWhite, 2500));
 }

@@ -4,9 +4,12 @@
 #include <algorithm>
 
 #include "app/maskextract.h"
+#include "support/bmp_reader.h"
+#include "support/rgb.h"
+#include "support/small_pngs.h"
 
-using apptest::Blend;
-using apptest::Rgba;
+using testsupport::Blend;
+using testsupport::Rgba;
 
 namespace {
 
@@ -105,7 +108,7 @@ TEST_F(ToolTest, WorkingObjectsLiveFromCreateToDestroy) {
 }
 
 TEST_F(ToolTest, LoadPngDrawsTheImageBlendedOverTheWindow) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     ASSERT_EQ(1u, Dialogs.size());
     EXPECT_FALSE(Dialogs[0].Save);
@@ -117,9 +120,9 @@ TEST_F(ToolTest, LoadPngDrawsTheImageBlendedOverTheWindow) {
             const Rgba& p = kPixels[y][x];
             TColor shown = At(176 + x, y);
             SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-            EXPECT_EQ(Blend(p.R, apptest::RedOf(kFace), p.A), apptest::RedOf(shown));
-            EXPECT_EQ(Blend(p.G, apptest::GreenOf(kFace), p.A), apptest::GreenOf(shown));
-            EXPECT_EQ(Blend(p.B, apptest::BlueOf(kFace), p.A), apptest::BlueOf(shown));
+            EXPECT_EQ(Blend(p.R, testsupport::RedOf(kFace), p.A), testsupport::RedOf(shown));
+            EXPECT_EQ(Blend(p.G, testsupport::GreenOf(kFace), p.A), testsupport::GreenOf(shown));
+            EXPECT_EQ(Blend(p.B, testsupport::BlueOf(kFace), p.A), testsupport::BlueOf(shown));
         }
     EXPECT_EQ(kFace, At(179, 0)) << "nothing right of the image";
     EXPECT_EQ(kFace, At(176, 2)) << "nothing below it";
@@ -136,11 +139,11 @@ TEST_F(ToolTest, CancelledLoadChangesNothing) {
 }
 
 TEST_F(ToolTest, FileThatIsNoPngShowsTheHeaderErrorAndKeepsTheDrawing) {
-    Answer(WritePng("red.png", apptest::RgbaPng({{{255, 0, 0, 255}}})));
+    Answer(WritePng("red.png", testsupport::RgbaPng({{{255, 0, 0, 255}}})));
     Click(Form1->Label1);
     ASSERT_EQ(clRed, At(176, 0));
     std::string text = Dir.File("text.png");
-    testutil::WriteFile(text, "this is no picture at all");
+    testsupport::WriteFile(text, "this is no picture at all");
     Answer(text);
     Click(Form1->Label1);
     EXPECT_EQ(std::vector<std::string>{EPngInvalidFileHeaderText}, Errors);
@@ -165,7 +168,7 @@ TEST_F(ToolTest, MakeMaskBeforeAnyLoadShowsTheConversionError) {
 }
 
 TEST_F(ToolTest, MakeMaskShowsTheGreyMaskInIm2) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     EXPECT_TRUE(Errors.empty());
@@ -189,7 +192,7 @@ TEST_F(ToolTest, MakeMaskShowsTheGreyMaskInIm2) {
 }
 
 TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     // A name without extension gets ".bmp".
@@ -201,8 +204,8 @@ TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
     EXPECT_EQ("Bitmaps (*.bmp)|*.bmp", Dialogs[1].Filter);
     EXPECT_EQ("C:", Dialogs[1].InitialDir);
     EXPECT_TRUE(Errors.empty());
-    apptest::BmpFile bmp;
-    ASSERT_TRUE(apptest::ReadBmp24(Dir.File("mask.bmp"), bmp));
+    testsupport::BmpFile bmp;
+    ASSERT_TRUE(testsupport::ReadBmp24(Dir.File("mask.bmp"), bmp));
     EXPECT_EQ(3, bmp.Width);
     EXPECT_EQ(2, bmp.Height);
     for (int y = 0; y < 2; ++y)
@@ -211,7 +214,7 @@ TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
     // A typed ".png" keeps its name and still gets BMP content.
     Answer(Dir.File("named.png"));
     Click(Form1->Label4);
-    ASSERT_TRUE(apptest::ReadBmp24(Dir.File("named.png"), bmp));
+    ASSERT_TRUE(testsupport::ReadBmp24(Dir.File("named.png"), bmp));
     EXPECT_EQ(kPixels[0][1].A, bmp.At(1, 0, 0));
 }
 
@@ -223,7 +226,7 @@ TEST_F(ToolTest, SaveMaskBeforeAnyMaskWritesNothing) {
 }
 
 TEST_F(ToolTest, SaveMaskThatFailsIsReportedAndWritesNothing) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     Answer(Dir.File("missing-folder/mask.bmp"));
@@ -234,7 +237,7 @@ TEST_F(ToolTest, SaveMaskThatFailsIsReportedAndWritesNothing) {
 }
 
 TEST_F(ToolTest, CancelledSaveWritesNothing) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     Answer("");
@@ -243,7 +246,7 @@ TEST_F(ToolTest, CancelledSaveWritesNothing) {
 }
 
 TEST_F(ToolTest, ClearErasesTheDrawingButKeepsTheMaskAndTheImage) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     ASSERT_EQ(TColor(RGB(255, 255, 255)), At(488, 0));
@@ -263,7 +266,7 @@ TEST_F(ToolTest, ClearErasesTheDrawingButKeepsTheMaskAndTheImage) {
 TEST_F(ToolTest, WideImageCoversIm2UntilIm2Repaints) {
     std::vector<std::vector<Rgba>> row(1, std::vector<Rgba>(400, Rgba{0, 0, 255, 255}));
     row[0][0].A = 200;  // a mask that is not all white
-    Answer(WritePng("wide.png", apptest::RgbaPng(row)));
+    Answer(WritePng("wide.png", testsupport::RgbaPng(row)));
     Click(Form1->Label1);
     EXPECT_EQ(clBlue, At(500, 0)) << "drawn over im2's area";
     Click(Form1->Label2);
@@ -273,19 +276,19 @@ TEST_F(ToolTest, WideImageCoversIm2UntilIm2Repaints) {
 }
 
 TEST_F(ToolTest, MakeMaskOnAnImageWithoutAlphaKeepsTheEarlierMask) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     TGraphic* before = Form1->im2->Picture()->Graphic();
-    Answer(WritePng("rgb.png", apptest::RgbPng(5, 5, 9, 9, 9)));
+    Answer(WritePng("rgb.png", testsupport::RgbPng(5, 5, 9, 9, 9)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     EXPECT_TRUE(Errors.empty()) << "no message";
     EXPECT_EQ(before, Form1->im2->Picture()->Graphic());
     Answer(Dir.File("kept.bmp"));
     Click(Form1->Label4);
-    apptest::BmpFile bmp;
-    ASSERT_TRUE(apptest::ReadBmp24(Dir.File("kept.bmp"), bmp));
+    testsupport::BmpFile bmp;
+    ASSERT_TRUE(testsupport::ReadBmp24(Dir.File("kept.bmp"), bmp));
     EXPECT_EQ(3, bmp.Width) << "the previous mask is saved";
 }
 

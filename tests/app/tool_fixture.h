@@ -11,6 +11,7 @@
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "support/app_support.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 
 class ToolTest : public ::testing::Test {
@@ -24,7 +25,7 @@ protected:
     };
 
     void SetUp() override {
-        apptest::StartApplication();
+        testsupport::StartApplication();
         ErrorBoxHook = [this](const std::string& message) { Errors.push_back(message); };
         TOpenDialog::ExecuteHook = [this](TOpenDialog* dialog) {
             Dialogs.push_back({dialog->IsSaveDialog(), dialog->Filter, dialog->InitialDir, dialog->DefaultExt});
@@ -57,13 +58,13 @@ protected:
     // The window's surface at a client point.
     TColor At(int x, int y) { return Form1->Canvas()->Pixel(x, y); }
 
-    std::string WritePng(const std::string& name, const pngtest::Bytes& bytes) {
+    std::string WritePng(const std::string& name, const testsupport::Bytes& bytes) {
         std::string path = Dir.File(name);
-        apptest::WriteBytes(path, bytes);
+        testsupport::WriteBytes(path, bytes);
         return path;
     }
 
-    testutil::TempDir Dir;
+    testsupport::TempDir Dir;
     std::deque<std::string> Answers;
     std::vector<DialogSeen> Dialogs;
     std::vector<std::string> Errors;

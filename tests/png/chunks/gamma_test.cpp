@@ -4,19 +4,15 @@
 
 #include <numeric>
 
-#include "support/decode_support.h"
+#include "support/gamma_table.h"
+#include "support/png_builder.h"
+#include "support/png_errors.h"
+#include "support/png_io.h"
+#include "support/storage_view.h"
 
-using namespace decodetest;
-using pngtest::FilterNoneRows;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
-
-Bytes GamaBody(uint32_t value) {
-    Bytes body;
-    pngtest::AppendBe32(body, value);
-    return body;
-}
 
 // Reads a 1 x 1 RGB image whose gAMA chunk has the given body.
 void ReadWithGamma(TPNGObject& png, const Bytes& gamaBody) {

@@ -9,23 +9,26 @@
 #include <cstring>
 #include <set>
 
-#include "support/decode_support.h"
+#include "support/color_formats.h"
+#include "support/png_builder.h"
+#include "support/png_errors.h"
+#include "support/png_io.h"
+#include "support/storage_view.h"
 
-using namespace decodetest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
 // Reads a stream holding only the signature and this IHDR chunk. A header
 // that is accepted ends in EPngUnexpectedEnd (no chunk follows).
 std::string ReadHeader(TPNGObject& png, const Bytes& body, std::string* message = nullptr,
-                       pngtest::Crc crc = pngtest::Crc::Correct) {
+                       Crc crc = Crc::Correct) {
     return ReadError(png, PngBuilder().Chunk("IHDR", body, crc).Build(), message);
 }
 
 Bytes Body(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, uint8_t compression = 0,
            uint8_t filter = 0, uint8_t interlace = 0) {
-    return pngtest::IhdrBody(width, height, depth, colorType, compression, filter, interlace);
+    return IhdrBody(width, height, depth, colorType, compression, filter, interlace);
 }
 
 TEST(HeaderRead, AcceptsAndRefusesInTheOrderOfItsTests) {
@@ -79,7 +82,7 @@ TEST(HeaderRead, AcceptsAndRefusesInTheOrderOfItsTests) {
 
 TEST(HeaderRead, CrcIsTestedBeforeTheLength) {
     TPNGObject png;
-    EXPECT_EQ(ReadHeader(png, Bytes(5, 0), nullptr, pngtest::Crc::Wrong), "EPngInvalidCRC");
+    EXPECT_EQ(ReadHeader(png, Bytes(5, 0), nullptr, Crc::Wrong), "EPngInvalidCRC");
 }
 
 TEST(HeaderRead, FieldsAndInterlaceSetting) {
@@ -96,8 +99,9 @@ TEST(HeaderRead, FieldsAndInterlaceSetting) {
 }
 
 TEST(HeaderFormat, ExactlyTheCombinationsOfThePngStandard) {
-    const std::set<std::pair<int, int>> allowed = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8},  {2, 16}, {3, 1},
-                                                   {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
+    std::set<std::pair<int, int>> allowed;
+    for (const ColorFormat& f : AllFormats) allowed.insert({f.ColorType, f.BitDepth});
+    ASSERT_EQ(allowed.size(), 15u);
     for (int type = 0; type < 256; ++type)
         for (int depth = 0; depth < 256; ++depth)
             EXPECT_EQ(IsValidColorFormat(uint8_t(type), uint8_t(depth)), allowed.count({type, depth}) == 1)
@@ -245,7 +249,7 @@ TEST(HeaderWrite, FrameAndFields) {
     Bytes expected = {0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     const Bytes body = Body(0x1234, 0x0102, 8, 6);
     expected.insert(expected.end(), body.begin(), body.end());
-    pngtest::AppendBe32(expected, pngtest::Crc32("IHDR", body));
+    AppendBe32(expected, Crc32("IHDR", body));
     EXPECT_EQ(written, expected);
 }
 
@@ -268,7 +272,7 @@ TEST(HeaderWrite, InterlaceComesFromTheWriterSetting) {
 
 TEST(HeaderCopy, CopiesPixelsAlphaAndColorTableIntoIndependentStorage) {
     // A 3 x 2 grey-alpha image.
-    const Bytes raw = pngtest::FilterNoneRows({{10, 200, 20, 201, 30, 202}, {40, 203, 50, 204, 60, 205}});
+    const Bytes raw = FilterNoneRows({{10, 200, 20, 201, 30, 202}, {40, 203, 50, 204, 60, 205}});
     TPNGObject source;
     ReadPng(source, PngBuilder().Ihdr(3, 2, 8, 4).ImageData(raw).Iend().Build());
     TChunkIHDR* from = source.HeaderChunk();
@@ -299,15 +303,7 @@ TEST(HeaderCopy, RefusesAnotherChunkClass) {
     TChunkIHDR header(&png);
     TChunkPLTE palette(&png);
     std::string message;
-    EXPECT_EQ(ErrorKindOf([&] {
-                  try {
-                      header.CopyFrom(&palette);
-                  } catch (const std::exception& e) {
-                      message = e.what();
-                      throw;
-                  }
-              }),
-              "EPngError");
+    EXPECT_EQ(ErrorKindOf([&] { header.CopyFrom(&palette); }, &message), "EPngError");
     EXPECT_EQ(message, EPngChunksMustBeCompatibleText);
 }
 

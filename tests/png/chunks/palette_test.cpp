@@ -2,19 +2,17 @@
 // palette entries, the colour-key rule and the key colour as displayed.
 #include <gtest/gtest.h>
 
-#include "support/decode_support.h"
+#include "support/gamma_table.h"
+#include "support/png_builder.h"
+#include "support/png_errors.h"
+#include "support/png_io.h"
+#include "support/png_suite.h"
+#include "support/sample_image.h"
+#include "support/storage_view.h"
 
-using namespace decodetest;
-using pngtest::FilterNoneRows;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
-
-Bytes GamaBody(uint32_t value) {
-    Bytes body;
-    pngtest::AppendBe32(body, value);
-    return body;
-}
 
 Bytes Ramp(int entries) {
     Bytes rgb;
@@ -31,16 +29,6 @@ Bytes ImageWith(uint8_t colorType, uint8_t depth, const std::vector<std::pair<st
     return builder.ImageData(RawImageData(image, false)).Iend().Build();
 }
 
-template <class ChunkClass>
-ChunkClass* Find(const TPNGObject& png) {
-    return static_cast<ChunkClass*>(png.ChunkList->FindByClass(&ChunkClass::ClassInfo));
-}
-
-Bytes Written(TChunk* chunk) {
-    TMemoryStream out;
-    chunk->WriteBody(&out);
-    return Bytes(out.Memory() + 8, out.Memory() + out.Size() - 4);  // the data of the frame
-}
 
 // ---------------------------------------------------------------- PLTE
 TEST(PaletteChunk, LengthsAcceptedAndRefused) {
@@ -64,7 +52,7 @@ TEST(PaletteChunk, LengthsAcceptedAndRefused) {
 TEST(PaletteChunk, EntriesGoIntoTheColorTable) {
     TPNGObject png;
     ReadPng(png, ImageWith(3, 8, {{"PLTE", Ramp(5)}}));
-    const TChunkPLTE* plte = Find<TChunkPLTE>(png);
+    const TChunkPLTE* plte = FindChunk<TChunkPLTE>(png);
     ASSERT_NE(plte, nullptr);
     EXPECT_EQ(plte->EntryCount, 5);
     EXPECT_EQ(plte->EntryColor(4), 0x0408FBu);
@@ -74,23 +62,15 @@ TEST(PaletteChunk, EntriesGoIntoTheColorTable) {
     EXPECT_EQ(entry.rgbBlue, 252);
     EXPECT_EQ(entry.rgbReserved, 0);
     std::string message;
-    EXPECT_EQ(ErrorKindOf([&] {
-                  try {
-                      plte->EntryColor(5);
-                  } catch (const std::exception& e) {
-                      message = e.what();
-                      throw;
-                  }
-              }),
-              "EPngError");
+    EXPECT_EQ(ErrorKindOf([&] { plte->EntryColor(5); }, &message), "EPngError");
     EXPECT_EQ(message, EPngMissingPaletteEntryText);
 }
 
 TEST(PaletteChunk, EmptyPaletteHasNoEntry) {
     TPNGObject png;
     ReadPng(png, ImageWith(3, 8, {{"PLTE", {}}}));
-    EXPECT_EQ(Find<TChunkPLTE>(png)->EntryCount, 0);
-    EXPECT_EQ(ErrorKindOf([&] { Find<TChunkPLTE>(png)->EntryColor(0); }), "EPngError");
+    EXPECT_EQ(FindChunk<TChunkPLTE>(png)->EntryCount, 0);
+    EXPECT_EQ(ErrorKindOf([&] { FindChunk<TChunkPLTE>(png)->EntryColor(0); }), "EPngError");
 }
 
 TEST(PaletteChunk, GammaCorrectedAndWrittenBackThroughTheInverse) {
@@ -99,9 +79,9 @@ TEST(PaletteChunk, GammaCorrectedAndWrittenBackThroughTheInverse) {
     TPNGObject png;
     ReadPng(png, ImageWith(3, 8, {{"gAMA", GamaBody(100000)}, {"PLTE", everyValue}}));
     const auto lut = ExpectedGammaTable(100000);
-    EXPECT_EQ(Find<TChunkPLTE>(png)->EntryColor(128), uint32_t(lut[128]) << 16 | uint32_t(lut[128]) << 8 | lut[127]);
+    EXPECT_EQ(FindChunk<TChunkPLTE>(png)->EntryColor(128), uint32_t(lut[128]) << 16 | uint32_t(lut[128]) << 8 | lut[127]);
 
-    const Bytes written = Written(Find<TChunkPLTE>(png));
+    const Bytes written = WrittenChunkData(*FindChunk<TChunkPLTE>(png), "PLTE");
     ASSERT_EQ(written.size(), 768u);
     // v comes back as the largest value that the table maps where v goes.
     for (int v = 0; v < 256; ++v) {
@@ -117,7 +97,7 @@ TEST(PaletteChunk, CopyTakesTheCountOnly) {
     ReadPng(png, ImageWith(3, 8, {{"PLTE", Ramp(7)}}));
     TPNGObject other;
     TChunkPLTE copy(&other);
-    copy.CopyFrom(Find<TChunkPLTE>(png));
+    copy.CopyFrom(FindChunk<TChunkPLTE>(png));
     EXPECT_EQ(copy.EntryCount, 7);
     EXPECT_EQ(copy.PayloadSize, 0u);
     TChunkIEND iend(&other);
@@ -144,7 +124,7 @@ TEST(TransparencyChunk, ColorKeyRuleOfIndexedImages) {
         SCOPED_TRACE(testing::PrintToString(c.alpha));
         TPNGObject png;
         ReadPng(png, ImageWith(3, 4, {{"PLTE", Ramp(16)}, {"tRNS", c.alpha}}));
-        const TChunktRNS* trns = Find<TChunktRNS>(png);
+        const TChunktRNS* trns = FindChunk<TChunktRNS>(png);
         EXPECT_EQ(trns->IsColorKey, c.colorKey);
         EXPECT_EQ(trns->KeyColor(), c.key);
         for (size_t i = c.alpha.size(); i < 256; ++i) ASSERT_EQ(trns->EntryAlpha[i], 255) << i;
@@ -190,7 +170,7 @@ TEST(TransparencyChunk, KeyColorAsDisplayed) {
         chunks.push_back({"tRNS", c.key});
         TPNGObject png;
         ReadPng(png, ImageWith(c.colorType, c.depth, chunks));
-        const TChunktRNS* trns = Find<TChunktRNS>(png);
+        const TChunktRNS* trns = FindChunk<TChunktRNS>(png);
         EXPECT_TRUE(trns->IsColorKey);
         EXPECT_EQ(trns->KeyColor(), c.expected);
     }
@@ -199,8 +179,8 @@ TEST(TransparencyChunk, KeyColorAsDisplayed) {
 TEST(TransparencyChunk, KeyOfTheSuiteFileTbbn0g04) {
     // 4-bit grey with a tRNS key; the key sample's pixels show as the key colour.
     TPNGObject png;
-    ReadPng(png, ReadFileBytes(std::string(PNGSUITE_DIR) + "/tbbn0g04.png"));
-    const TChunktRNS* trns = Find<TChunktRNS>(png);
+    ReadPng(png, ReadSuiteFile("tbbn0g04.png"));
+    const TChunktRNS* trns = FindChunk<TChunktRNS>(png);
     ASSERT_NE(trns, nullptr);
     const unsigned sample = trns->EntryAlpha[0] << 8 | trns->EntryAlpha[1];
     ASSERT_LT(sample, 16u);
@@ -220,10 +200,10 @@ TEST(TransparencyChunk, OtherColorTypesReadAndWriteButChangeNothing) {
     for (uint8_t colorType : {4, 6}) {
         TPNGObject png;
         ReadPng(png, ImageWith(colorType, 8, {{"tRNS", {1, 2, 3}}}));
-        TChunktRNS* trns = Find<TChunktRNS>(png);
+        TChunktRNS* trns = FindChunk<TChunktRNS>(png);
         EXPECT_FALSE(trns->IsColorKey);
         EXPECT_EQ(trns->KeyColor(), 0);
-        EXPECT_EQ(Written(trns), (Bytes{1, 2, 3}));
+        EXPECT_EQ(WrittenChunkData(*trns, "tRNS"), (Bytes{1, 2, 3}));
     }
 }
 
@@ -234,7 +214,7 @@ TEST(TransparencyChunk, SetKeyColor) {
         TChunktRNS trns(&png);
         trns.SetKeyColor(0x123456);
         EXPECT_TRUE(trns.IsColorKey);
-        EXPECT_EQ(Written(&trns), (Bytes{0, 0x56}));
+        EXPECT_EQ(WrittenChunkData(trns, "tRNS"), (Bytes{0, 0x56}));
         EXPECT_EQ(trns.KeyColor(), 0x565656);
     }
     {
@@ -242,7 +222,7 @@ TEST(TransparencyChunk, SetKeyColor) {
         ReadPng(png, ImageWith(2, 16, {}));
         TChunktRNS trns(&png);
         trns.SetKeyColor(0x123456);
-        EXPECT_EQ(Written(&trns), (Bytes{0, 0x56, 0, 0x34, 0, 0x12}));
+        EXPECT_EQ(WrittenChunkData(trns, "tRNS"), (Bytes{0, 0x56, 0, 0x34, 0, 0x12}));
     }
     {
         TPNGObject png;
@@ -250,10 +230,10 @@ TEST(TransparencyChunk, SetKeyColor) {
         TChunktRNS trns(&png);
         trns.SetKeyColor(TColor(3 | 6 << 8 | 252 << 16));  // entry 3
         EXPECT_TRUE(trns.IsColorKey);
-        EXPECT_EQ(Written(&trns), (Bytes{255, 255, 255, 0}));
+        EXPECT_EQ(WrittenChunkData(trns, "tRNS"), (Bytes{255, 255, 255, 0}));
         EXPECT_EQ(trns.KeyColor(), TColor(3 | 6 << 8 | 252 << 16));
         trns.SetKeyColor(0x010203);  // in no entry: entry 0
-        EXPECT_EQ(Written(&trns), (Bytes{0}));
+        EXPECT_EQ(WrittenChunkData(trns, "tRNS"), (Bytes{0}));
         EXPECT_EQ(trns.EntryAlpha[1], 0);
     }
 }
@@ -263,7 +243,7 @@ TEST(TransparencyChunk, CopyTakesAlphaKeyAndPayload) {
     ReadPng(png, ImageWith(3, 4, {{"PLTE", Ramp(16)}, {"tRNS", {255, 0}}}));
     TPNGObject other;
     TChunktRNS copy(&other);
-    copy.CopyFrom(Find<TChunktRNS>(png));
+    copy.CopyFrom(FindChunk<TChunktRNS>(png));
     EXPECT_TRUE(copy.IsColorKey);
     EXPECT_EQ(copy.EntryAlpha[1], 0);
     EXPECT_EQ(copy.EntryAlpha[2], 255);

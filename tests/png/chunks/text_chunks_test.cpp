@@ -2,11 +2,14 @@
 // the payloads from the fields, and copying them with a whole image.
 #include <gtest/gtest.h>
 
-#include "support/encode_support.h"
 #include "png/pngimage.h"
+#include "support/chunk_parser.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/sample_image.h"
+#include "support/zlib_stream.h"
 
-using namespace encodetest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
@@ -17,28 +20,12 @@ template <class Chunk>
 std::unique_ptr<Chunk> ReadChunk(TPNGObject& owner, const std::string& type, const Bytes& data) {
     auto chunk = std::make_unique<Chunk>(&owner);
     Bytes body = data;
-    pngtest::AppendBe32(body, pngtest::Crc32(type, data));
+    AppendBe32(body, Crc32(type, data));
     TMemoryStream stream;
-    pngtest::FillStream(stream, body);
+    FillStream(stream, body);
     const uint8_t typeBytes[4] = {uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3])};
     EXPECT_TRUE(chunk->ReadBody(&stream, typeBytes, int32_t(data.size())));
     return chunk;
-}
-
-// The data of the frame a chunk writes; checks the frame around it.
-Bytes WrittenData(TChunk& chunk, const std::string& type) {
-    TMemoryStream out;
-    EXPECT_TRUE(chunk.WriteBody(&out));
-    bool complete = false;
-    const std::vector<ChunkRecord> chunks = ParseChunks(WithSignature(out.Memory(), size_t(out.Size())), &complete);
-    EXPECT_TRUE(complete);
-    if (chunks.size() != 1) {
-        ADD_FAILURE() << "wrote " << chunks.size() << " chunks";
-        return {};
-    }
-    EXPECT_EQ(chunks[0].Type, type);
-    EXPECT_TRUE(chunks[0].CrcOk);
-    return chunks[0].Data;
 }
 
 Bytes ZtxtData(const std::string& keyword, uint8_t method, const Bytes& stream) {
@@ -60,11 +47,11 @@ TEST(TimeChunk, ReadsAndWritesTheSevenBytes) {
     EXPECT_EQ(time->Hour, 23);
     EXPECT_EQ(time->Minute, 59);
     EXPECT_EQ(time->Second, 60);
-    EXPECT_EQ(WrittenData(*time, "tIME"), data);
+    EXPECT_EQ(WrittenChunkData(*time, "tIME"), data);
 
     time->Year = 0x1234;
     time->Second = 7;
-    EXPECT_EQ(WrittenData(*time, "tIME"), (Bytes{0x12, 0x34, 12, 31, 23, 59, 7}));
+    EXPECT_EQ(WrittenChunkData(*time, "tIME"), (Bytes{0x12, 0x34, 12, 31, 23, 59, 7}));
 }
 
 TEST(TimeChunk, PayloadOfAnotherLengthLeavesTheFields) {
@@ -72,7 +59,7 @@ TEST(TimeChunk, PayloadOfAnotherLengthLeavesTheFields) {
     auto time = ReadChunk<TChunktIME>(owner, "tIME", {0x07, 0xD5, 12, 31, 23, 59});
     EXPECT_EQ(time->Year, 0);
     EXPECT_EQ(time->Second, 0);
-    EXPECT_EQ(WrittenData(*time, "tIME"), Bytes(7, 0));
+    EXPECT_EQ(WrittenChunkData(*time, "tIME"), Bytes(7, 0));
 }
 
 TEST(TimeChunk, CopyCarriesTheTimeStamp) {
@@ -80,7 +67,7 @@ TEST(TimeChunk, CopyCarriesTheTimeStamp) {
     auto source = ReadChunk<TChunktIME>(owner, "tIME", {0x07, 0xE8, 2, 29, 1, 2, 3});
     TChunktIME copy(&owner);
     copy.CopyFrom(source.get());
-    EXPECT_EQ(WrittenData(copy, "tIME"), (Bytes{0x07, 0xE8, 2, 29, 1, 2, 3}));
+    EXPECT_EQ(WrittenChunkData(copy, "tIME"), (Bytes{0x07, 0xE8, 2, 29, 1, 2, 3}));
 
     TChunktEXt other(&owner);
     EXPECT_THROW(copy.CopyFrom(&other), EPngError);
@@ -88,13 +75,13 @@ TEST(TimeChunk, CopyCarriesTheTimeStamp) {
 
 // A copied image writes the same text and time chunks as the original.
 TEST(TimeChunk, CopiedImageKeepsItsTextAndTime) {
-    Bytes ztxt = ZtxtData("Comment", 0, pngtest::Compress(Text("packed words")));
+    Bytes ztxt = ZtxtData("Comment", 0, Compress(Text("packed words")));
     const Bytes file = PngBuilder()
                            .Ihdr(2, 1, 8, 0)
                            .Chunk("tIME", {0x07, 0xD0, 1, 2, 3, 4, 5})
                            .Chunk("tEXt", Text(std::string("Title\0A title", 13)))
                            .Chunk("zTXt", ztxt)
-                           .ImageData(pngtest::FilterNoneRows({{7, 8}}))
+                           .ImageData(FilterNoneRows({{7, 8}}))
                            .Iend()
                            .Build();
     auto original = LoadPng(file);
@@ -105,7 +92,7 @@ TEST(TimeChunk, CopiedImageKeepsItsTextAndTime) {
     EXPECT_EQ(written[1].Data, (Bytes{0x07, 0xD0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(written[2].Data, Text(std::string("Title\0A title", 13)));
     auto reread = LoadPng(WritePng(copy));
-    auto* text = static_cast<TChunkzTXt*>(reread->ChunkList->FindByClass(&TChunkzTXt::ClassInfo));
+    auto* text = FindChunk<TChunkzTXt>(*reread);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->Keyword, "Comment");
     EXPECT_EQ(text->TextString, "packed words");
@@ -140,14 +127,14 @@ TEST(TextChunk, WritesKeywordSeparatorAndText) {
     TChunktEXt text(&owner);
     text.Keyword = "Software";
     text.TextString = std::string("x\0y", 3);
-    EXPECT_EQ(WrittenData(text, "tEXt"), Text(std::string("Software\0x\0y", 12)));
+    EXPECT_EQ(WrittenChunkData(text, "tEXt"), Text(std::string("Software\0x\0y", 12)));
     text.Keyword.clear();
-    EXPECT_EQ(WrittenData(text, "tEXt"), Text(std::string("\0x\0y", 4)));
+    EXPECT_EQ(WrittenChunkData(text, "tEXt"), Text(std::string("\0x\0y", 4)));
 }
 
 TEST(TextChunk, CopyTakesTheFields) {
     TPNGObject owner;
-    auto source = ReadChunk<TChunkzTXt>(owner, "zTXt", ZtxtData("Key", 0, pngtest::Compress(Text("words"))));
+    auto source = ReadChunk<TChunkzTXt>(owner, "zTXt", ZtxtData("Key", 0, Compress(Text("words"))));
     TChunktEXt copy(&owner);
     copy.CopyFrom(source.get());  // a zTXt chunk is a kind of tEXt chunk
     EXPECT_EQ(copy.Keyword, "Key");
@@ -158,7 +145,7 @@ TEST(TextChunk, CopyTakesTheFields) {
 
 // ---------------------------------------------------------------- zTXt
 TEST(CompressedTextChunk, ReadsTheInflatedText) {
-    const Bytes zlib = pngtest::Compress(Text("hello"));
+    const Bytes zlib = Compress(Text("hello"));
     Bytes damaged = zlib;
     damaged[0] = 0x00;
     struct Case {
@@ -193,7 +180,7 @@ TEST(CompressedTextChunk, WritesAndReadsBackTheText) {
         TChunkzTXt text(&owner);
         text.Keyword = "Key";
         text.TextString = original;
-        const Bytes data = WrittenData(text, "zTXt");
+        const Bytes data = WrittenChunkData(text, "zTXt");
         ASSERT_GE(data.size(), 5u);
         EXPECT_EQ(Bytes(data.begin(), data.begin() + 5), (Bytes{'K', 'e', 'y', 0, 0}));
         Bytes inflated;
@@ -211,12 +198,12 @@ TEST(CompressedTextChunk, WritesAndReadsBackTheText) {
 TEST(CompressedTextChunk, IsLeftOutWhenItCannotBeCompressed) {
     const Bytes file = PngBuilder()
                            .Ihdr(1, 1, 8, 0)
-                           .Chunk("zTXt", ZtxtData("Key", 0, pngtest::Compress(Text("words"))))
-                           .ImageData(pngtest::FilterNoneRows({{7}}))
+                           .Chunk("zTXt", ZtxtData("Key", 0, Compress(Text("words"))))
+                           .ImageData(FilterNoneRows({{7}}))
                            .Iend()
                            .Build();
     auto png = LoadPng(file);
-    auto* text = static_cast<TChunkzTXt*>(png->ChunkList->FindByClass(&TChunkzTXt::ClassInfo));
+    auto* text = FindChunk<TChunkzTXt>(*png);
     ASSERT_NE(text, nullptr);
     png->DeflateLevel = 10;
     TMemoryStream out;

@@ -8,44 +8,21 @@
 #include <zlib.h>
 
 #include "png/pngimage.h"
+#include "support/error_message.h"
 #include "support/png_builder.h"
+#include "support/png_io.h"
 
-using namespace pngtest;
+using namespace testsupport;
 
 namespace {
-
-Bytes Signature() { return {137, 80, 78, 71, 13, 10, 26, 10}; }
 
 // A 2×1 RGB image, 8 bits: red, green.
 Bytes SmallImageData() { return FilterNoneRows({{255, 0, 0, 0, 255, 0}}); }
 
-Bytes WriteOut(TPNGObject& png) {
-    TMemoryStream out;
-    png.WriteToStream(&out);
-    return Bytes(out.Memory(), out.Memory() + out.Size());
-}
-
-std::vector<std::string> ChunkTypes(const TPNGObject& png) {
-    std::vector<std::string> types;
-    for (uint32_t i = 0; i < png.ChunkList->ItemCount(); ++i) {
-        TChunk* chunk = png.ChunkList->ItemAt(int32_t(i));
-        types.emplace_back(reinterpret_cast<const char*>(chunk->ChunkType), 4);
-    }
-    return types;
-}
-
-// Reads the bytes and returns the error's message, or "" when none was raised.
+// Reads the bytes and returns the message of the error of the kind raised.
 template <class ErrorKind>
 std::string ReadExpecting(TPNGObject& png, const Bytes& bytes) {
-    TMemoryStream stream;
-    FillStream(stream, bytes);
-    try {
-        png.ReadFromStream(&stream);
-    } catch (const ErrorKind& e) {
-        return e.what();
-    }
-    ADD_FAILURE() << "no error of the expected kind";
-    return "";
+    return ErrorMessage<ErrorKind>([&] { ReadPng(png, bytes); });
 }
 
 // ---------------------------------------------------------------- CRC and byte order
@@ -197,7 +174,7 @@ TEST(PngObject, NewObject) {
     EXPECT_EQ(png.MaxIdatBytes, 65535u);
     EXPECT_EQ(png.InterlaceOnWrite, 0);
     EXPECT_THROW(png.HeaderChunk(), EPNGHeaderNotPresent);
-    EXPECT_EQ(WriteOut(png), Signature());
+    EXPECT_EQ(WritePng(png), PngSignature());
 }
 
 TEST(PngObject, SizeCannotBeSet) {
@@ -261,7 +238,7 @@ TEST(ReadLoop, FirstChunkMustBeTheHeader) {
 
 TEST(ReadLoop, SignatureAloneIsAnUnexpectedEnd) {
     TPNGObject png;
-    EXPECT_EQ(ReadExpecting<EPngUnexpectedEnd>(png, Signature()), EPngUnexpectedEndText);
+    EXPECT_EQ(ReadExpecting<EPngUnexpectedEnd>(png, PngSignature()), EPngUnexpectedEndText);
     EXPECT_TRUE(png.IsEmpty());
 }
 
@@ -295,8 +272,6 @@ TEST(ReadLoop, HugeDeclaredLengthIsRefusedBeforeAnyAllocation) {
         Bytes bytes = PngBuilder().Ihdr(2, 1, 8, 2).Build();
         AppendBe32(bytes, length);
         bytes.insert(bytes.end(), {'z', 'z', 'Z', 'z', 1, 2, 3, 4});
-        TMemoryStream stream;
-        FillStream(stream, bytes);
         if (length > MaxChunkLength) {
             EXPECT_EQ(ReadExpecting<EPngError>(png, bytes), EPngChunkTooLongText);
         } else {
@@ -337,16 +312,13 @@ TEST(ReadLoop, ChromaticitiesAreDroppedAndUnknownAncillaryChunksKept) {
                       .Iend()
                       .Build();
     TPNGObject png;
-    TMemoryStream stream;
-    FillStream(stream, bytes);
-    png.ReadFromStream(&stream);
+    ReadPng(png, bytes);
     EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "pHYs", "IDAT", "vpAg", "IEND"}));
 
     // Written back in place, with their data; no cHRM.
-    Bytes written = WriteOut(png);
+    Bytes written = WritePng(png);
     TPNGObject again;
-    FillStream(stream, written);
-    again.ReadFromStream(&stream);
+    ReadPng(again, written);
     EXPECT_EQ(ChunkTypes(again), ChunkTypes(png));
     TChunk* copy = again.ChunkList->ItemAt(1);
     EXPECT_EQ(Bytes(copy->Payload, copy->Payload + copy->PayloadSize), phys);
@@ -375,19 +347,14 @@ TEST(ReadLoop, SecondImageDataRunIsIgnored) {
                       .Iend()
                       .Build();
     TPNGObject png;
-    TMemoryStream stream;
-    FillStream(stream, bytes);
-    png.ReadFromStream(&stream);
+    ReadPng(png, bytes);
     EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "IDAT", "tEXt", "IEND"}));
     EXPECT_EQ(png.HeaderChunk()->ImageRow(0)[2], 255);
 }
 
 TEST(ReadLoop, ReadingReplacesTheWholeContent) {
-    Bytes bytes = PngBuilder().Ihdr(2, 1, 8, 2).ImageData(SmallImageData()).Iend().Build();
     TPNGObject png;
-    TMemoryStream stream;
-    FillStream(stream, bytes);
-    png.ReadFromStream(&stream);
+    ReadPng(png, PngBuilder().Ihdr(2, 1, 8, 2).ImageData(SmallImageData()).Iend().Build());
     ASSERT_FALSE(png.IsEmpty());
     EXPECT_EQ(ReadExpecting<EPNGInvalidFileHeader>(png, {1, 2, 3}), EPngInvalidFileHeaderText);
     EXPECT_TRUE(png.IsEmpty());

@@ -6,16 +6,11 @@
 
 #include "png/pngimage.h"
 #include "support/png_builder.h"
+#include "support/png_io.h"
 
-using namespace pngtest;
+using namespace testsupport;
 
 namespace {
-
-void Read(TPNGObject& png, const Bytes& bytes) {
-    TMemoryStream stream;
-    FillStream(stream, bytes);
-    png.ReadFromStream(&stream);
-}
 
 // Everything a user can reach after a read; none of it may crash.
 void UseAfterRead(TPNGObject& png) {
@@ -45,9 +40,9 @@ TEST(HostileFiles, EndlessEmptyImageDataChunksEndWithAnError) {
     for (int i = 0; i < 20000; ++i) builder.Chunk("IDAT", {});
     TPNGObject withEnd;
     Bytes bytes = PngBuilder(builder).Iend().Build();
-    EXPECT_THROW(Read(withEnd, bytes), EPNGMissingMultipleIDAT);
+    EXPECT_THROW(ReadPng(withEnd, bytes), EPNGMissingMultipleIDAT);
     TPNGObject cutOff;  // and where the file just stops after them
-    EXPECT_THROW(Read(cutOff, builder.Build()), EPNGMissingMultipleIDAT);
+    EXPECT_THROW(ReadPng(cutOff, builder.Build()), EPNGMissingMultipleIDAT);
 }
 
 TEST(HostileFiles, DataBeyondWhatTheImageNeedsIsNotRead) {
@@ -62,14 +57,14 @@ TEST(HostileFiles, DataBeyondWhatTheImageNeedsIsNotRead) {
                       .Iend()
                       .Build();
     TPNGObject png;
-    Read(png, bytes);
+    ReadPng(png, bytes);
     EXPECT_EQ(png.HeaderChunk()->ImageRow(1)[1], 40);
 
     // A single chunk whose stream holds far more than the image: decoded, no error.
     Bytes longRows = image;
     longRows.resize(image.size() + 100000, 0);
     TPNGObject big;
-    Read(big, PngBuilder().Ihdr(2, 2, 8, 0).ImageData(longRows).Iend().Build());
+    ReadPng(big, PngBuilder().Ihdr(2, 2, 8, 0).ImageData(longRows).Iend().Build());
     EXPECT_EQ(big.HeaderChunk()->ImageRow(0)[0], 10);
 }
 
@@ -81,7 +76,7 @@ TEST(HostileFiles, PaletteIndexBeyondThePalette) {
                       .Iend()
                       .Build();
     TPNGObject png;
-    Read(png, bytes);
+    ReadPng(png, bytes);
     EXPECT_EQ(png.PixelColor(0, 0), clRed);
     EXPECT_THROW(png.PixelColor(1, 0), EPngError);
     UseAfterRead(png);
@@ -89,22 +84,22 @@ TEST(HostileFiles, PaletteIndexBeyondThePalette) {
 
 TEST(HostileFiles, TransparencyWithoutPaletteAndPaletteInAGreyImage) {
     TPNGObject noPalette;
-    Read(noPalette, PngBuilder()
-                        .Ihdr(2, 1, 8, 3)
-                        .Chunk("tRNS", {0, 128})
-                        .ImageData(FilterNoneRows({{0, 1}}))
-                        .Iend()
-                        .Build());
+    ReadPng(noPalette, PngBuilder()
+                           .Ihdr(2, 1, 8, 3)
+                           .Chunk("tRNS", {0, 128})
+                           .ImageData(FilterNoneRows({{0, 1}}))
+                           .Iend()
+                           .Build());
     EXPECT_EQ(noPalette.TransparencyKind(), tkPerPixel);
     UseAfterRead(noPalette);
 
     TPNGObject grey;
-    Read(grey, PngBuilder()
-                   .Ihdr(2, 1, 8, 0)
-                   .Chunk("PLTE", {1, 2, 3, 4, 5, 6})
-                   .ImageData(FilterNoneRows({{0, 255}}))
-                   .Iend()
-                   .Build());
+    ReadPng(grey, PngBuilder()
+                      .Ihdr(2, 1, 8, 0)
+                      .Chunk("PLTE", {1, 2, 3, 4, 5, 6})
+                      .ImageData(FilterNoneRows({{0, 255}}))
+                      .Iend()
+                      .Build());
     EXPECT_EQ(grey.PixelColor(1, 0), clWhite);  // the grey ramp wins
     UseAfterRead(grey);
 }
@@ -116,7 +111,7 @@ TEST(HostileFiles, EmptyWidthOrHeight) {
     } cases[] = {{0, 3, {0, 0, 0}}, {3, 0, {}}, {0, 0, {}}};
     for (const auto& c : cases) {
         TPNGObject png;
-        Read(png, PngBuilder().Ihdr(c.width, c.height, 8, 6).ImageData(c.data).Iend().Build());
+        ReadPng(png, PngBuilder().Ihdr(c.width, c.height, 8, 6).ImageData(c.data).Iend().Build());
         EXPECT_EQ(png.PixelWidth(), int(c.width));
         EXPECT_EQ(png.PixelHeight(), int(c.height));
         UseAfterRead(png);
@@ -131,7 +126,7 @@ TEST(HostileFiles, EmptyWidthOrHeight) {
 TEST(HostileFiles, HeaderThatFailedLeavesNoStorageToTouch) {
     TPNGObject png;
     Bytes bytes = PngBuilder().Chunk("IHDR", IhdrBody(4, 4, 8, 6, 0, 0, 7)).Iend().Build();
-    EXPECT_THROW(Read(png, bytes), EPNGUnknownInterlace);
+    EXPECT_THROW(ReadPng(png, bytes), EPNGUnknownInterlace);
     ASSERT_TRUE(png.HasHeader());
     EXPECT_FALSE(png.HeaderChunk()->HasStorage());
     EXPECT_EQ(png.PixelColor(0, 0), 0);

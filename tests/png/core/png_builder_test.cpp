@@ -4,9 +4,10 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "support/chunk_parser.h"
 #include "support/png_builder.h"
 
-using namespace pngtest;
+using namespace testsupport;
 
 TEST(PngBuilder, IendChunkHasTheStandardBytes) {
     EXPECT_EQ(PngBuilder(false).Iend().Build(),
@@ -35,16 +36,16 @@ TEST(PngBuilder, SplitsImageDataOverIdatChunksOfTheGivenSizes) {
     const Bytes z = Compress(raw);
     ASSERT_GT(z.size(), 5u);
     Bytes built = PngBuilder(false).CompressedImageData(z, {2, 0, 1}).Build();
-    // Walk the frames: 2, 0, 1, and the rest.
+    // The frames: 2, 0, 1, and the rest.
+    bool complete = false;
     std::vector<size_t> sizes;
     Bytes joined;
-    for (size_t at = 0; at < built.size();) {
-        size_t length = (size_t(built[at]) << 24) | (built[at + 1] << 16) | (built[at + 2] << 8) | built[at + 3];
-        EXPECT_EQ(std::string(built.begin() + at + 4, built.begin() + at + 8), "IDAT");
-        joined.insert(joined.end(), built.begin() + at + 8, built.begin() + at + 8 + length);
-        sizes.push_back(length);
-        at += 12 + length;
+    for (const ChunkRecord& chunk : ParseChunks(WithSignature(built.data(), built.size()), &complete)) {
+        EXPECT_EQ(chunk.Type, "IDAT");
+        joined.insert(joined.end(), chunk.Data.begin(), chunk.Data.end());
+        sizes.push_back(chunk.Data.size());
     }
+    EXPECT_TRUE(complete);
     EXPECT_EQ(sizes, (std::vector<size_t>{2, 0, 1, z.size() - 3}));
     EXPECT_EQ(joined, z);
 

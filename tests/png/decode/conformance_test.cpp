@@ -5,33 +5,18 @@
 // refused with the right error kind.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
-#include <algorithm>
 #include <map>
 #include <set>
 
 #include "support/libpng_compare.h"
+#include "support/png_errors.h"
+#include "support/png_io.h"
+#include "support/png_suite.h"
+#include "support/storage_view.h"
 
-using namespace decodetest;
-using pngtest::LibpngImage;
+using namespace testsupport;
 
 namespace {
-
-std::vector<std::string> SuiteFiles() {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(PNGSUITE_DIR)) {
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) names.push_back(name);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-Bytes SuiteFile(const std::string& name) { return ReadFileBytes(std::string(PNGSUITE_DIR) + "/" + name); }
 
 // The error kind each broken file of the suite is refused with.
 const std::map<std::string, std::string>& BrokenFiles() {
@@ -67,16 +52,10 @@ TEST(PngSuite, FolderHoldsTheWholeSuite) {
 
 TEST(PngSuite, EveryValidFileDecodesAsLibpngDecodesIt) {
     int checked = 0;
-    for (const auto& name : SuiteFiles()) {
-        if (name[0] == 'x') continue;
+    for (const auto& name : ValidSuiteFiles()) {
         SCOPED_TRACE(name);
-        const Bytes file = SuiteFile(name);
-        LibpngImage ref;
-        std::string libpngError;
-        ASSERT_TRUE(pngtest::ReadWithLibpng(file, ref, libpngError)) << libpngError;
-        TPNGObject png;
-        ASSERT_EQ(ReadError(png, file), "none");
-        ExpectSameImage(png, ref, GammaOf(file));
+        ExpectDecodesLikeLibpng(ReadSuiteFile(name));
+        if (HasFatalFailure()) return;
         ++checked;
     }
     EXPECT_EQ(checked, 161);
@@ -86,7 +65,7 @@ TEST(PngSuite, EveryBrokenFileIsRefusedWithItsErrorKind) {
     for (const auto& entry : BrokenFiles()) {
         SCOPED_TRACE(entry.first);
         TPNGObject png;
-        EXPECT_EQ(ReadError(png, SuiteFile(entry.first)), entry.second);
+        EXPECT_EQ(ReadError(png, ReadSuiteFile(entry.first)), entry.second);
         // A refused header leaves no storage behind.
         if (entry.second == "EPngInvalidIHDR") {
             ASSERT_TRUE(png.HasHeader());
@@ -99,7 +78,7 @@ TEST(PngSuite, EveryBrokenFileIsRefusedWithItsErrorKind) {
 TEST(PngSuite, HeaderOfAnUnsupportedFormatIsRefusedWithItsOwnText) {
     TPNGObject png;
     std::string message;
-    EXPECT_EQ(ReadError(png, SuiteFile("xc1n0g08.png"), &message), "EPngInvalidIHDR");
+    EXPECT_EQ(ReadError(png, ReadSuiteFile("xc1n0g08.png"), &message), "EPngInvalidIHDR");
     EXPECT_EQ(message, EPngUnsupportedFormatText);
 }
 
@@ -109,7 +88,7 @@ TEST(PngSuite, HeaderOfAnUnsupportedFormatIsRefusedWithItsOwnText) {
 TEST(PngSuite, TwinsDecodeToIdenticalStorage) {
     auto storageOf = [](const std::string& name) {
         TPNGObject png;
-        ReadPng(png, SuiteFile(name));
+        ReadPng(png, ReadSuiteFile(name));
         return StorageBytes(png.HeaderChunk());
     };
     const auto names = SuiteFiles();

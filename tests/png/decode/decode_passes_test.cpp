@@ -3,15 +3,17 @@
 // decodes to the same storage as the same picture stored sequentially.
 #include <gtest/gtest.h>
 
+#include "support/color_formats.h"
 #include "support/libpng_compare.h"
+#include "support/png_builder.h"
+#include "support/png_errors.h"
+#include "support/png_io.h"
+#include "support/sample_image.h"
+#include "support/storage_view.h"
 
-using namespace decodetest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
-
-const uint8_t AllFormats[][2] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
-                                 {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
 
 Bytes Interlaced(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, const Bytes& raw) {
     return PngBuilder().Ihdr(width, height, depth, colorType, 1).ImageData(raw).Iend().Build();
@@ -21,9 +23,9 @@ TEST(Adam7, SamePictureAsSequentialForEveryFormatAndSize) {
     const uint32_t sizes[][2] = {{1, 1}, {2, 2}, {5, 3}, {8, 1}, {1, 8}, {9, 9}, {33, 17}};
     for (const auto& f : AllFormats) {
         for (const auto& size : sizes) {
-            SCOPED_TRACE(testing::Message() << "type " << int(f[0]) << " depth " << int(f[1]) << " size "
+            SCOPED_TRACE(testing::Message() << "type " << int(f.ColorType) << " depth " << int(f.BitDepth) << " size "
                                             << size[0] << "x" << size[1]);
-            const SampleImage image = RandomImage(size[0], size[1], f[0], f[1], size[0] * 31 + size[1]);
+            const SampleImage image = RandomImage(size[0], size[1], f.ColorType, f.BitDepth, size[0] * 31 + size[1]);
             TPNGObject sequential, interlaced;
             ASSERT_EQ(ReadError(sequential, MakePng(image, false)), "none");
             ASSERT_EQ(ReadError(interlaced, MakePng(image, true)), "none");
@@ -34,9 +36,9 @@ TEST(Adam7, SamePictureAsSequentialForEveryFormatAndSize) {
 
 TEST(Adam7, EveryFormatAgreesWithLibpng) {
     for (const auto& f : AllFormats) {
-        if (f[0] == 3) continue;  // with a palette: see PaletteImagesAgreeWithLibpng
-        SCOPED_TRACE(testing::Message() << "type " << int(f[0]) << " depth " << int(f[1]));
-        ExpectDecodesLikeLibpng(MakePng(RandomImage(19, 13, f[0], f[1], 5), true));
+        if (f.ColorType == 3) continue;  // with a palette: see PaletteImagesAgreeWithLibpng
+        SCOPED_TRACE(testing::Message() << "type " << int(f.ColorType) << " depth " << int(f.BitDepth));
+        ExpectDecodesLikeLibpng(MakePng(RandomImage(19, 13, f.ColorType, f.BitDepth, 5), true));
     }
 }
 

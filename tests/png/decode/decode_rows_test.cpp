@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "support/libpng_compare.h"
+#include "support/png_builder.h"
+#include "support/png_errors.h"
+#include "support/png_io.h"
+#include "support/sample_image.h"
+#include "support/storage_view.h"
 
-using namespace decodetest;
-using pngtest::FilterNoneRows;
-using pngtest::PackRow;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
@@ -17,11 +19,7 @@ Bytes Png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, con
     return PngBuilder().Ihdr(width, height, depth, colorType).Raw(before).ImageData(raw).Iend().Build();
 }
 
-Bytes GammaChunk(uint32_t value) {
-    Bytes body;
-    pngtest::AppendBe32(body, value);
-    return PngBuilder(false).Chunk("gAMA", body).Build();
-}
+Bytes GammaChunk(uint32_t value) { return PngBuilder(false).Chunk("gAMA", GamaBody(value)).Build(); }
 
 Bytes RowBytes(const TChunkIHDR* h, uint32_t y, size_t count) { return Bytes(h->ImageRow(y), h->ImageRow(y) + count); }
 

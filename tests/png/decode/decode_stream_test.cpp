@@ -10,21 +10,16 @@
 
 #include <algorithm>
 
-#include "support/decode_support.h"
+#include "support/chunk_parser.h"
+#include "support/png_builder.h"
+#include "support/png_errors.h"
+#include "support/png_io.h"
+#include "support/sample_image.h"
+#include "support/storage_view.h"
 
-using namespace decodetest;
-using pngtest::Compress;
-using pngtest::Crc;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
-
-std::vector<std::string> ChunkTypes(const TPNGObject& png) {
-    std::vector<std::string> types;
-    for (uint32_t i = 0; i < png.ChunkList->ItemCount(); ++i)
-        types.emplace_back(reinterpret_cast<const char*>(png.ChunkList->ItemAt(int32_t(i))->ChunkType), 4);
-    return types;
-}
 
 // A PNG whose image data is the given zlib stream cut into IDAT chunks of the
 // given lengths (the rest in a last chunk); chunk number wrongCrc (from 0)
@@ -100,11 +95,8 @@ TEST(ImageDataRun, ReadsAreBoundedSlicesThatStayInsideTheChunkData) {
     const Bytes file = SplitPng(image, zlib, {100000, 30000, 65535, 70000});
     // Where the data of each IDAT chunk ends.
     std::vector<int64_t> dataEnds;
-    for (size_t at = 8; at + 12 <= file.size();) {
-        const uint32_t length = uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | file[at + 2] << 8 | file[at + 3];
-        if (std::equal(file.begin() + at + 4, file.begin() + at + 8, "IDAT")) dataEnds.push_back(int64_t(at + 8 + length));
-        at += 12 + length;
-    }
+    for (const ChunkRecord& chunk : ParseChunks(file))
+        if (chunk.Type == "IDAT") dataEnds.push_back(int64_t(chunk.Offset + 8 + chunk.Data.size()));
     ASSERT_EQ(dataEnds.size(), 5u);
 
     RecordingStream stream(file.data(), int64_t(file.size()));

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "png/pngzlib.h"
-#include "support/png_builder.h"
+#include "support/zlib_stream.h"
 
-using pngtest::Bytes;
+using namespace testsupport;
 
 namespace {
 
@@ -21,7 +21,7 @@ TEST(ZlibResultText, EveryCode) {
 TEST(InflateBuffer, WholeStream) {
     Bytes text(1000);
     for (size_t i = 0; i < text.size(); ++i) text[i] = uint8_t(i * 7 % 251);
-    const Bytes zlib = pngtest::Compress(text, 9);
+    const Bytes zlib = Compress(text, 9);
     std::vector<uint8_t> output;
     std::string error = "stale";
     ASSERT_TRUE(InflateBuffer(zlib.data(), uint32_t(zlib.size()), output, error));
@@ -31,7 +31,7 @@ TEST(InflateBuffer, WholeStream) {
 
 TEST(InflateBuffer, LargeOutputAndTrailingBytes) {
     const Bytes text(300000, 'a');
-    Bytes zlib = pngtest::Compress(text);
+    Bytes zlib = Compress(text);
     zlib.insert(zlib.end(), {1, 2, 3});  // after the end of the stream: not read
     std::vector<uint8_t> output;
     std::string error;
@@ -40,7 +40,7 @@ TEST(InflateBuffer, LargeOutputAndTrailingBytes) {
 }
 
 TEST(InflateBuffer, Failures) {
-    const Bytes good = pngtest::Compress(Bytes(500, 'x'));
+    const Bytes good = Compress(Bytes(500, 'x'));
     struct Case {
         const char* what;
         Bytes input;

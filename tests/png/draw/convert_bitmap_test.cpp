@@ -2,38 +2,25 @@
 // directions, the image rebuilt from a GDI bitmap, and the deep copy.
 #include <cstring>
 
+#include "png/pngimage.h"
+#include "support/bitmaps.h"
+#include "support/gdi_balance.h"
+#include "support/libpng_reader.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
 #include "support/render_oracle.h"
+#include "support/small_pngs.h"
 
-using namespace rendertest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
 class Conversion : public GdiBalanceTest {};
 
-Bytes GammaBody(uint32_t value) {
-    Bytes body;
-    pngtest::AppendBe32(body, value);
-    return body;
-}
-
 // 3 x 2 RGB with alpha: distinct colours, alpha 0 in the top-right pixel.
-Bytes RgbaPng() {
-    return PngBuilder()
-        .Ihdr(3, 2, 8, 6)
-        .ImageData(pngtest::FilterNoneRows({{10, 20, 30, 255, 40, 50, 60, 128, 70, 80, 90, 0},
-                                            {100, 110, 120, 255, 130, 140, 150, 1, 160, 170, 180, 255}}))
-        .Iend()
-        .Build();
-}
-
-std::vector<std::string> ChunkTypes(const TPNGObject& png) {
-    std::vector<std::string> types;
-    for (uint32_t i = 0; i < png.ChunkList->ItemCount(); ++i) {
-        const TChunk* chunk = png.ChunkList->ItemAt(int32_t(i));
-        types.emplace_back(reinterpret_cast<const char*>(chunk->ChunkType), 4);
-    }
-    return types;
+Bytes ThreeByTwoRgbaPng() {
+    return RgbaPng({{{10, 20, 30, 255}, {40, 50, 60, 128}, {70, 80, 90, 0}},
+                    {{100, 110, 120, 255}, {130, 140, 150, 1}, {160, 170, 180, 255}}});
 }
 
 // Every pixel of two images reads the same.
@@ -55,7 +42,7 @@ bool GammaIsIdentity(const TPNGObject& png) {
 
 TEST_F(Conversion, RgbWithAlphaBecomesAnOpaque24BitBitmapOfTheStoredColours) {
     TPNGObject png;
-    ReadPng(png, RgbaPng());
+    ReadPng(png, ThreeByTwoRgbaPng());
     TBitmap bitmap;
     bitmap.Assign(&png);
     EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
@@ -72,9 +59,9 @@ TEST_F(Conversion, GreyWithKeyBecomesATransparent8BitBitmap) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(2, 1, 8, 0)
-                     .Chunk("gAMA", GammaBody(100000))
+                     .Chunk("gAMA", GamaBody(100000))
                      .Chunk("tRNS", {0, 128})
-                     .ImageData(pngtest::FilterNoneRows({{128, 0}}))
+                     .ImageData(FilterNoneRows({{128, 0}}))
                      .Iend()
                      .Build());
     TBitmap bitmap;
@@ -87,7 +74,7 @@ TEST_F(Conversion, GreyWithKeyBecomesATransparent8BitBitmap) {
 
     // The same bitmap given an image with alpha is no longer transparent.
     TPNGObject rgba;
-    ReadPng(rgba, RgbaPng());
+    ReadPng(rgba, ThreeByTwoRgbaPng());
     bitmap.Assign(&rgba);
     EXPECT_FALSE(bitmap.GetTransparent());
     EXPECT_EQ(bitmap.PixelFormat(), pf24bit);
@@ -106,8 +93,8 @@ TEST_F(Conversion, IndexedImagesKeepTheirBitCountAndColours) {
         ReadPng(png, PngBuilder()
                          .Ihdr(5, 2, c.BitDepth, 3)
                          .Chunk("PLTE", PaletteBody(palette))
-                         .ImageData(pngtest::FilterNoneRows({pngtest::PackRow({0, 1, top, 0, 1}, c.BitDepth),
-                                                             pngtest::PackRow({top, top, 0, 1, 0}, c.BitDepth)}))
+                         .ImageData(FilterNoneRows({PackRow({0, 1, top, 0, 1}, c.BitDepth),
+                                                             PackRow({top, top, 0, 1, 0}, c.BitDepth)}))
                          .Iend()
                          .Build());
         TBitmap bitmap;
@@ -126,14 +113,14 @@ TEST_F(Conversion, NoBitmapWithoutPixelsOrForOtherTargets) {
     EXPECT_THROW(empty.CopyToBitmap(&bitmap), EConvertError);
 
     TPNGObject failed;  // a header whose read failed: no storage
-    EXPECT_THROW(ReadPng(failed, PngBuilder().Chunk("IHDR", pngtest::IhdrBody(70000, 1, 8, 2)).Iend().Build()),
+    EXPECT_THROW(ReadPng(failed, PngBuilder().Chunk("IHDR", IhdrBody(70000, 1, 8, 2)).Iend().Build()),
                  EPNGSizeExceeds);
     ASSERT_TRUE(failed.HasHeader());
     EXPECT_THROW(failed.CopyToBitmap(&bitmap), EConvertError);
     EXPECT_THROW(bitmap.Assign(&failed), EConvertError);
 
     TPNGObject png;
-    ReadPng(png, RgbaPng());
+    ReadPng(png, ThreeByTwoRgbaPng());
     TCanvas canvas;
     EXPECT_THROW(png.CopyToBitmap(&canvas), EConvertError);
     EXPECT_THROW(png.CopyFrom(&canvas), EConvertError);
@@ -171,7 +158,7 @@ TEST_F(Conversion, BitmapsBecomeRgbOrIndexedImagesOfTheirPixels) {
         EXPECT_EQ(header->Height, 3u);
         EXPECT_EQ(header->ColorType, c.ColorType);
         EXPECT_EQ(header->BitDepth, c.BitDepth);
-        auto* palette = static_cast<TChunkPLTE*>(png.ChunkList->FindByClass(&TChunkPLTE::ClassInfo));
+        auto* palette = FindChunk<TChunkPLTE>(png);
         EXPECT_EQ(palette ? palette->EntryCount : 0, c.Entries);
         EXPECT_FALSE(png.IsTransparent());
         const std::vector<Rgb> pixels = CanvasPixels(*bitmap);
@@ -181,14 +168,19 @@ TEST_F(Conversion, BitmapsBecomeRgbOrIndexedImagesOfTheirPixels) {
     }
 }
 
-TEST_F(Conversion, ATransparent24BitBitmapGivesAnRgbKey) {
-    auto bitmap = PaintedBitmap(pf24bit, 4, 2);
-    bitmap->SetTransparentColor(clRed);
+// A 4 x 2 painted bitmap of the format, transparent in the key colour, imported.
+void ImportTransparent(TPNGObject& png, TPixelFormat format, TColor key) {
+    auto bitmap = PaintedBitmap(format, 4, 2);
+    bitmap->SetTransparentColor(key);
     bitmap->SetTransparent(true);
-    TPNGObject png;
     png.Assign(bitmap.get());
+}
+
+TEST_F(Conversion, ATransparent24BitBitmapGivesAnRgbKey) {
+    TPNGObject png;
+    ImportTransparent(png, pf24bit, clRed);
     EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "tRNS", "IDAT", "IEND"}));
-    auto* trns = static_cast<TChunktRNS*>(png.ChunkList->FindByClass(&TChunktRNS::ClassInfo));
+    auto* trns = FindChunk<TChunktRNS>(png);
     ASSERT_NE(trns, nullptr);
     EXPECT_EQ(trns->PayloadSize, 6u);
     EXPECT_EQ(Bytes(trns->EntryAlpha, trns->EntryAlpha + 6), (Bytes{0, 255, 0, 0, 0, 0}));
@@ -197,11 +189,8 @@ TEST_F(Conversion, ATransparent24BitBitmapGivesAnRgbKey) {
 }
 
 TEST_F(Conversion, ATransparent8BitBitmapClearsTheKeysFirstEntry) {
-    auto bitmap = PaintedBitmap(pf8bit, 4, 2);
-    bitmap->SetTransparentColor(clBlue);
-    bitmap->SetTransparent(true);
     TPNGObject png;
-    png.Assign(bitmap.get());
+    ImportTransparent(png, pf8bit, clBlue);
     EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "PLTE", "tRNS", "IDAT", "IEND"}));
     const TChunkIHDR* header = png.HeaderChunk();
     int first = -1;
@@ -210,7 +199,7 @@ TEST_F(Conversion, ATransparent8BitBitmapClearsTheKeysFirstEntry) {
         if (e.rgbRed == 0 && e.rgbGreen == 0 && e.rgbBlue == 255) first = i;
     }
     ASSERT_GE(first, 0);
-    auto* trns = static_cast<TChunktRNS*>(png.ChunkList->FindByClass(&TChunktRNS::ClassInfo));
+    auto* trns = FindChunk<TChunktRNS>(png);
     ASSERT_NE(trns, nullptr);
     EXPECT_EQ(trns->PayloadSize, uint32_t(first + 1));
     EXPECT_EQ(trns->EntryAlpha[first], 0);
@@ -222,10 +211,10 @@ TEST_F(Conversion, ImportStartsAfreshWithIdentityGammaAndNoPalette) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(1, 1, 8, 3)
-                     .Chunk("gAMA", GammaBody(100000))
+                     .Chunk("gAMA", GamaBody(100000))
                      .Chunk("PLTE", PaletteBody({{1, 2, 3}}))
                      .Chunk("tEXt", {'a', 0, 'b'})
-                     .ImageData(pngtest::FilterNoneRows({{0}}))
+                     .ImageData(FilterNoneRows({{0}}))
                      .Iend()
                      .Build());
     ASSERT_FALSE(GammaIsIdentity(png));
@@ -241,7 +230,7 @@ TEST_F(Conversion, ImportStartsAfreshWithIdentityGammaAndNoPalette) {
 TEST_F(Conversion, AnEmptyBitmapGivesAnEmptyImage) {
     TBitmap empty;
     TPNGObject png;
-    ReadPng(png, RgbaPng());
+    ReadPng(png, ThreeByTwoRgbaPng());
     ASSERT_NO_THROW(png.Assign(&empty));
     EXPECT_EQ(png.PixelWidth(), 0);
     EXPECT_EQ(png.PixelHeight(), 0);
@@ -280,12 +269,11 @@ TEST_F(Conversion, AnImportedBitmapWritesAsAPngOfItsPixels) {
         TMemoryStream stream;
         png.SaveToStream(&stream);
         const Bytes written(stream.Memory(), stream.Memory() + stream.Size());
-        Rgba8Image decoded;
-        std::string error;
-        ASSERT_TRUE(DecodeRgba8(written, decoded, error)) << error;
+        const LibpngImage decoded = ReadWithLibpng(written, LibpngRows::Rgba8);
+        ASSERT_TRUE(decoded.Ok) << decoded.Error;
         const std::vector<Rgb> pixels = CanvasPixels(*bitmap);
         for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 9; ++x) ASSERT_EQ(decoded.ColorAt(x, y), pixels[size_t(y) * 9 + x]) << x << "," << y;
+            for (int x = 0; x < 9; ++x) ASSERT_EQ(ColorAt(decoded, x, y), pixels[size_t(y) * 9 + x]) << x << "," << y;
     }
 }
 
@@ -293,7 +281,7 @@ TEST_F(Conversion, AnImportedBitmapWritesAsAPngOfItsPixels) {
 // caller) imports as an opaque RGB image of the drawn pixels.
 TEST_F(Conversion, ClipboardDataRoundTripIsOpaqueAndReleasesEverything) {
     TPNGObject png;
-    ReadPng(png, RgbaPng());
+    ReadPng(png, ThreeByTwoRgbaPng());
     uint16_t format = 0;
     HANDLE data = nullptr;
     HPALETTE palette = nullptr;
@@ -320,9 +308,9 @@ TEST_F(Conversion, DeepCopyIsEqualIndependentAndHasIdentityGamma) {
     TPNGObject source;
     ReadPng(source, PngBuilder()
                         .Ihdr(2, 2, 8, 4)
-                        .Chunk("gAMA", GammaBody(100000))
+                        .Chunk("gAMA", GamaBody(100000))
                         .Chunk("tEXt", {'k', 0, 'v'})
-                        .ImageData(pngtest::FilterNoneRows({{1, 2, 3, 4}, {5, 6, 7, 8}}))
+                        .ImageData(FilterNoneRows({{1, 2, 3, 4}, {5, 6, 7, 8}}))
                         .Iend()
                         .Build());
     source.SetMaxIdatBytes(100000);

@@ -1,9 +1,12 @@
 // The graphic's palette: made once per image storage from all 256
 // colour-table entries, for grey and indexed images only.
-#include "support/render_oracle.h"
+#include "png/pngimage.h"
+#include "support/color_formats.h"
+#include "support/gdi_balance.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
 
-using namespace rendertest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
@@ -14,7 +17,7 @@ TEST_F(GdiPalette, HoldsAll256ColourTableEntries) {
     ReadPng(png, PngBuilder()
                      .Ihdr(1, 1, 4, 3)
                      .Chunk("PLTE", PaletteBody({{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}))
-                     .ImageData(pngtest::FilterNoneRows({{0}}))
+                     .ImageData(FilterNoneRows({{0}}))
                      .Iend()
                      .Build());
     HPALETTE palette = png.GetPalette();
@@ -32,7 +35,7 @@ TEST_F(GdiPalette, HoldsAll256ColourTableEntries) {
 
 TEST_F(GdiPalette, GreyImagesGetTheirRamp) {
     TPNGObject png;
-    ReadPng(png, PngBuilder().Ihdr(1, 1, 8, 0).ImageData(pngtest::FilterNoneRows({{0}})).Iend().Build());
+    ReadPng(png, PngBuilder().Ihdr(1, 1, 8, 0).ImageData(FilterNoneRows({{0}})).Iend().Build());
     PALETTEENTRY entries[256] = {};
     ASSERT_EQ(GetPaletteEntries(png.MakeGdiPalette(), 0, 256, entries), 256u);
     EXPECT_EQ(entries[77].peRed, 77);
@@ -41,17 +44,16 @@ TEST_F(GdiPalette, GreyImagesGetTheirRamp) {
 
 TEST_F(GdiPalette, NoneForTheOtherColourTypesNorWithoutStorage) {
     for (uint8_t colorType : {2, 4, 6}) {
-        const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : 4;
         TPNGObject png;
         ReadPng(png, PngBuilder()
                          .Ihdr(1, 1, 8, colorType)
-                         .ImageData(pngtest::FilterNoneRows({Bytes(size_t(channels), 0)}))
+                         .ImageData(FilterNoneRows({Bytes(size_t(Channels(colorType)), 0)}))
                          .Iend()
                          .Build());
         EXPECT_EQ(png.MakeGdiPalette(), nullptr) << int(colorType);
     }
     TPNGObject failed;
-    EXPECT_THROW(ReadPng(failed, PngBuilder().Chunk("IHDR", pngtest::IhdrBody(2, 2, 8, 3, 1)).Iend().Build()),
+    EXPECT_THROW(ReadPng(failed, PngBuilder().Chunk("IHDR", IhdrBody(2, 2, 8, 3, 1)).Iend().Build()),
                  EPNGUnknownCompression);
     EXPECT_EQ(failed.MakeGdiPalette(), nullptr);
     TPNGObject empty;
@@ -60,22 +62,18 @@ TEST_F(GdiPalette, NoneForTheOtherColourTypesNorWithoutStorage) {
 
 // A new image storage drops the palette made for the old one.
 TEST_F(GdiPalette, IsRebuiltForANewImage) {
-    const Bytes first = PngBuilder()
-                            .Ihdr(1, 1, 8, 3)
-                            .Chunk("PLTE", PaletteBody({{10, 10, 10}}))
-                            .ImageData(pngtest::FilterNoneRows({{0}}))
-                            .Iend()
-                            .Build();
-    const Bytes second = PngBuilder()
-                             .Ihdr(1, 1, 8, 3)
-                             .Chunk("PLTE", PaletteBody({{90, 90, 90}}))
-                             .ImageData(pngtest::FilterNoneRows({{0}}))
-                             .Iend()
-                             .Build();
+    auto onePixelOf = [](Rgb color) {
+        return PngBuilder()
+            .Ihdr(1, 1, 8, 3)
+            .Chunk("PLTE", PaletteBody({color}))
+            .ImageData(FilterNoneRows({{0}}))
+            .Iend()
+            .Build();
+    };
     TPNGObject png;
-    ReadPng(png, first);
+    ReadPng(png, onePixelOf({10, 10, 10}));
     ASSERT_NE(png.MakeGdiPalette(), nullptr);
-    ReadPng(png, second);
+    ReadPng(png, onePixelOf({90, 90, 90}));
     EXPECT_EQ(png.PaletteHandle, nullptr);
     PALETTEENTRY entry = {};
     ASSERT_EQ(GetPaletteEntries(png.MakeGdiPalette(), 0, 1, &entry), 1u);

@@ -2,37 +2,26 @@
 // they read back with ImageMagick as the stored colours, top row first; the
 // bitmap copied back gives an equal image; through the clipboard an image
 // comes back as drawn on a white bitmap, never transparent.
-#include <unistd.h>
+#include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 
-#include "support/render_oracle.h"
+#include "png/pngimage.h"
+#include "support/bitmaps.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/png_suite.h"
+#include "support/programs.h"
 #include "support/temp_dir.h"
 #include "toolkit/clipbrd.h"
 
-using namespace rendertest;
+using namespace testsupport;
 
 namespace {
 
-// ImageMagick's convert on the path, or "" when it is not installed.
-std::string FindConvert() {
-    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin"}) {
-        const std::string path = std::string(dir) + "/convert";
-        if (access(path.c_str(), X_OK) == 0) return path;
-    }
-    return "";
-}
-
 // The RGB bytes of a picture file as ImageMagick reads it, rows top-down.
 bool ReadWithImageMagick(const std::string& convert, const std::string& file, Bytes& rgb) {
-    const std::string command = convert + " '" + file + "' -depth 8 rgb:- 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-    return pclose(pipe) == 0;
+    return RunCommand(convert + " '" + file + "' -depth 8 rgb:- 2>/dev/null", rgb) == 0;
 }
 
 class SuiteConversion : public ::testing::TestWithParam<std::string> {
@@ -57,9 +46,9 @@ protected:
 };
 
 TEST_P(SuiteConversion, BitmapWrittenAsBmpReadsBackWithImageMagick) {
-    const std::string convert = FindConvert();
+    const std::string convert = FindProgram("convert");
     if (convert.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
-    testutil::TempDir dir;
+    TempDir dir;
     const std::string file = dir.File("copy.bmp");
     {
         TBitmap bitmap;
@@ -123,7 +112,7 @@ TEST(ClipboardExport, NeedsPixels) {
     TPNGObject empty;
     EXPECT_THROW(empty.SaveClipboardData(format, data, palette), EConvertError);
     TPNGObject failed;
-    EXPECT_THROW(ReadPng(failed, pngtest::PngBuilder().Chunk("IHDR", pngtest::IhdrBody(2, 2, 8, 2, 1)).Iend().Build()),
+    EXPECT_THROW(ReadPng(failed, PngBuilder().Chunk("IHDR", IhdrBody(2, 2, 8, 2, 1)).Iend().Build()),
                  EPNGUnknownCompression);
     EXPECT_THROW(failed.SaveClipboardData(format, data, palette), EConvertError);
     EXPECT_EQ(data, nullptr);

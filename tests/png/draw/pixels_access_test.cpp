@@ -1,9 +1,13 @@
 // Row pointers and pixel reads: orientation, bounds, images without header
 // or storage, and the colour each stored format reads as.
-#include "support/render_oracle.h"
+#include <gtest/gtest.h>
 
-using namespace rendertest;
-using pngtest::PngBuilder;
+#include "png/pngimage.h"
+#include "support/bitmaps.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -20,13 +24,7 @@ Bytes GradientPng() {
         }
         rows.push_back(row);
     }
-    return PngBuilder().Ihdr(300, 300, 8, 2).ImageData(pngtest::FilterNoneRows(rows)).Iend().Build();
-}
-
-Bytes GammaBody(uint32_t value) {
-    Bytes body;
-    pngtest::AppendBe32(body, value);
-    return body;
+    return PngBuilder().Ihdr(300, 300, 8, 2).ImageData(FilterNoneRows(rows)).Iend().Build();
 }
 
 TEST(PixelColor, ReadsInsideTheImageAndBlackOutside) {
@@ -52,7 +50,7 @@ TEST(PixelColor, WritesOutsideTheImageChangeNothing) {
 TEST(PixelRows, ColourRowsAreBottomUpAndAlphaRowsTopDown) {
     Bytes row0{1, 2, 3, 4, 5, 6, 7, 8}, row1{9, 10, 11, 12, 13, 14, 15, 16}, row2(8, 200);
     TPNGObject png;
-    ReadPng(png, PngBuilder().Ihdr(2, 3, 8, 6).ImageData(pngtest::FilterNoneRows({row0, row1, row2})).Iend().Build());
+    ReadPng(png, PngBuilder().Ihdr(2, 3, 8, 6).ImageData(FilterNoneRows({row0, row1, row2})).Iend().Build());
     const TChunkIHDR* header = png.HeaderChunk();
     EXPECT_EQ(png.PixelRow(2), header->ImageBits);
     EXPECT_EQ(png.PixelRow(0), header->ImageBits + 2 * header->RowStride);
@@ -78,7 +76,7 @@ TEST(PixelRows, NoAlphaRowWithoutAnAlphaChannel) {
         builder.Ihdr(1, 1, 8, c.ColorType);
         if (c.ColorType == 3) builder.Chunk("PLTE", PaletteBody({{1, 2, 3}}));
         if (!c.Trns.empty()) builder.Chunk("tRNS", c.Trns);
-        builder.ImageData(pngtest::FilterNoneRows({Bytes(c.ColorType == 2 ? 3 : 1, 0)})).Iend();
+        builder.ImageData(FilterNoneRows({Bytes(c.ColorType == 2 ? 3 : 1, 0)})).Iend();
         TPNGObject png;
         ReadPng(png, builder.Build());
         EXPECT_EQ(png.AlphaRow(0), nullptr) << "colour type " << int(c.ColorType);
@@ -98,7 +96,7 @@ TEST(PixelAccess, WithoutHeaderRowsRaiseAndPixelsAreOutside) {
 // is outside and the row accessors give null.
 TEST(PixelAccess, WithoutStorageNothingIsTouched) {
     TPNGObject png;
-    EXPECT_THROW(ReadPng(png, PngBuilder().Chunk("IHDR", pngtest::IhdrBody(4, 4, 8, 6, 0, 0, 7)).Iend().Build()),
+    EXPECT_THROW(ReadPng(png, PngBuilder().Chunk("IHDR", IhdrBody(4, 4, 8, 6, 0, 0, 7)).Iend().Build()),
                  EPNGUnknownInterlace);
     ASSERT_TRUE(png.HasHeader());
     EXPECT_EQ(png.PixelColor(0, 0), 0);
@@ -127,8 +125,8 @@ TEST(PixelColor, GreyPixelsReadAsTheirColourTableEntry) {
         for (const auto& c : cases) {
             PngBuilder builder;
             builder.Ihdr(4, 1, c.BitDepth, 0);
-            if (gamma) builder.Chunk("gAMA", GammaBody(gamma));
-            builder.ImageData(pngtest::FilterNoneRows({pngtest::PackRow(c.Samples, c.BitDepth)})).Iend();
+            if (gamma) builder.Chunk("gAMA", GamaBody(gamma));
+            builder.ImageData(FilterNoneRows({PackRow(c.Samples, c.BitDepth)})).Iend();
             TPNGObject png;
             ReadPng(png, builder.Build());
             for (int x = 0; x < 4; ++x) {
@@ -146,9 +144,9 @@ TEST(PixelColor, IndexedPixelsReadAsTheirCorrectedPaletteEntry) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(2, 1, 8, 3)
-                     .Chunk("gAMA", GammaBody(100000))
+                     .Chunk("gAMA", GamaBody(100000))
                      .Chunk("PLTE", PaletteBody({{128, 64, 0}, {1, 2, 255}}))
-                     .ImageData(pngtest::FilterNoneRows({{1, 0}}))
+                     .ImageData(FilterNoneRows({{1, 0}}))
                      .Iend()
                      .Build());
     const uint8_t* lut = png.GammaLut;
@@ -165,7 +163,7 @@ TEST(PixelColor, IndexPastThePaletteRaisesAndNoPaletteReadsBlack) {
     ReadPng(png, PngBuilder()
                      .Ihdr(2, 1, 4, 3)
                      .Chunk("PLTE", PaletteBody({{9, 9, 9}, {5, 6, 7}}))
-                     .ImageData(pngtest::FilterNoneRows({pngtest::PackRow({1, 2}, 4)}))
+                     .ImageData(FilterNoneRows({PackRow({1, 2}, 4)}))
                      .Iend()
                      .Build());
     EXPECT_EQ(RgbOf(png.PixelColor(0, 0)), (Rgb{5, 6, 7}));
@@ -187,8 +185,8 @@ TEST(PixelColor, GreyWithAlphaReadsItsGreyEntry) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(2, 1, 8, 4)
-                     .Chunk("gAMA", GammaBody(100000))
-                     .ImageData(pngtest::FilterNoneRows({{128, 0, 30, 255}}))
+                     .Chunk("gAMA", GamaBody(100000))
+                     .ImageData(FilterNoneRows({{128, 0, 30, 255}}))
                      .Iend()
                      .Build());
     EXPECT_EQ(RgbOf(png.PixelColor(0, 0)), (Rgb{186, 186, 186}));

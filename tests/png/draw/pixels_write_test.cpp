@@ -1,34 +1,25 @@
 // Pixel writes: RGB stores the colour, packed formats store the nearest
 // entry they can hold and touch no other pixel's bits, grey with alpha
 // stores the nearest grey; no write changes the alpha plane.
-#include "support/render_oracle.h"
+#include <gtest/gtest.h>
 
-using namespace rendertest;
-using pngtest::PngBuilder;
+#include "png/pngimage.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/storage_view.h"
+
+using namespace testsupport;
 
 namespace {
 
-Bytes GammaBody(uint32_t value) {
-    Bytes body;
-    pngtest::AppendBe32(body, value);
-    return body;
-}
-
-Bytes StorageOf(const TPNGObject& png) {
-    const TChunkIHDR* header = png.HeaderChunk();
-    return Bytes(header->ImageBits, header->ImageBits + size_t(header->RowStride) * header->Height);
-}
-
-Bytes AlphaOf(const TPNGObject& png) {
-    const TChunkIHDR* header = png.HeaderChunk();
-    return Bytes(header->AlphaPlane, header->AlphaPlane + size_t(header->Width) * header->Height);
-}
+Bytes StorageOf(const TPNGObject& png) { return BitmapBytes(png.HeaderChunk()); }
+Bytes AlphaOf(const TPNGObject& png) { return AlphaBytes(png.HeaderChunk()); }
 
 TEST(SetPixelColor, RgbStoresTheColourAndKeepsTheAlpha) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(2, 2, 8, 6)
-                     .ImageData(pngtest::FilterNoneRows({{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}))
+                     .ImageData(FilterNoneRows({{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14, 15, 16}}))
                      .Iend()
                      .Build());
     const Bytes alpha = AlphaOf(png);
@@ -41,7 +32,7 @@ TEST(SetPixelColor, RgbStoresTheColourAndKeepsTheAlpha) {
 
 TEST(SetPixelColor, RgbStoresWhatASystemColourStandsFor) {
     TPNGObject png;
-    ReadPng(png, PngBuilder().Ihdr(1, 1, 8, 2).ImageData(pngtest::FilterNoneRows({{0, 0, 0}})).Iend().Build());
+    ReadPng(png, PngBuilder().Ihdr(1, 1, 8, 2).ImageData(FilterNoneRows({{0, 0, 0}})).Iend().Build());
     png.SetPixelColor(0, 0, clBtnFace);
     EXPECT_EQ(png.PixelColor(0, 0), ColorToRGB(clBtnFace));
     EXPECT_NE(ColorToRGB(clBtnFace), clBtnFace);
@@ -52,9 +43,9 @@ Bytes IndexedPng(uint8_t bitDepth, const std::vector<Rgb>& palette, const std::v
                  uint32_t gamma = 0) {
     PngBuilder builder;
     builder.Ihdr(uint32_t(pixels.size()), 1, bitDepth, 3);
-    if (gamma) builder.Chunk("gAMA", GammaBody(gamma));
+    if (gamma) builder.Chunk("gAMA", GamaBody(gamma));
     builder.Chunk("PLTE", PaletteBody(palette));
-    return builder.ImageData(pngtest::FilterNoneRows({pngtest::PackRow(pixels, bitDepth)})).Iend().Build();
+    return builder.ImageData(FilterNoneRows({PackRow(pixels, bitDepth)})).Iend().Build();
 }
 
 TEST(SetPixelColor, IndexedStoresTheNearestCorrectedPaletteColour) {
@@ -112,7 +103,7 @@ TEST(SetPixelColor, GreyStoresTheNearestGreyOfItsRamp) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(3, 1, 2, 0)
-                     .ImageData(pngtest::FilterNoneRows({pngtest::PackRow({0, 0, 3}, 2)}))
+                     .ImageData(FilterNoneRows({PackRow({0, 0, 3}, 2)}))
                      .Iend()
                      .Build());
     png.SetPixelColor(0, 0, ColorOf({180, 160, 170}));  // nearest of 0, 85, 170, 255
@@ -128,7 +119,7 @@ TEST(SetPixelColor, GreyWithAlphaStoresTheNearestGreyAndKeepsTheAlpha) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(3, 1, 8, 4)
-                     .ImageData(pngtest::FilterNoneRows({{1, 11, 2, 22, 3, 33}}))
+                     .ImageData(FilterNoneRows({{1, 11, 2, 22, 3, 33}}))
                      .Iend()
                      .Build());
     const Bytes alpha = AlphaOf(png);
@@ -145,8 +136,8 @@ TEST(SetPixelColor, GreyWithAlphaMatchesTheGammaMappedRamp) {
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(1, 1, 8, 4)
-                     .Chunk("gAMA", GammaBody(100000))
-                     .ImageData(pngtest::FilterNoneRows({{0, 77}}))
+                     .Chunk("gAMA", GamaBody(100000))
+                     .ImageData(FilterNoneRows({{0, 77}}))
                      .Iend()
                      .Build());
     png.SetPixelColor(0, 0, ColorOf({186, 186, 186}));

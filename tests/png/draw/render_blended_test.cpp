@@ -1,29 +1,24 @@
 // Blended drawing of images with alpha: the integer blend, the grey and
 // indexed sources, the image's own size, and what happens when a palette
 // entry is missing.
-#include "support/render_oracle.h"
+#include <gtest/gtest.h>
 
-using namespace rendertest;
-using pngtest::PngBuilder;
+#include "png/pngimage.h"
+#include "support/bitmaps.h"
+#include "support/gdi_balance.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/small_pngs.h"
+
+using namespace testsupport;
 
 namespace {
 
 class Blending : public GdiBalanceTest {};
 
-// One row of RGBA pixels as a colour type 6 image.
-Bytes RgbaRowPng(const std::vector<std::array<uint8_t, 4>>& pixels) {
-    Bytes row;
-    for (const auto& p : pixels) row.insert(row.end(), p.begin(), p.end());
-    return PngBuilder()
-        .Ihdr(uint32_t(pixels.size()), 1, 8, 6)
-        .ImageData(pngtest::FilterNoneRows({row}))
-        .Iend()
-        .Build();
-}
-
 TEST_F(Blending, UsesTheIntegerFormulaExactAtBothEndsOfAlpha) {
     TPNGObject png;
-    ReadPng(png, RgbaRowPng({{200, 100, 0, 128}, {9, 99, 199, 255}, {9, 99, 199, 0}, {255, 255, 255, 1}}));
+    ReadPng(png, RgbaPng({{{200, 100, 0, 128}, {9, 99, 199, 255}, {9, 99, 199, 0}, {255, 255, 255, 1}}}));
     auto bitmap = SolidBitmap(4, 1, {0, 50, 255});
     png.RenderTo(bitmap->Canvas(), Bounds(0, 0, 4, 1));
     // (200*128 + 0*127 + 255) >> 8 = 100; (100*128 + 50*127 + 255) >> 8 = 75;
@@ -37,7 +32,7 @@ TEST_F(Blending, UsesTheIntegerFormulaExactAtBothEndsOfAlpha) {
 
 TEST_F(Blending, IsDrawnAtTheImagesOwnSizeWhateverTheRectangle) {
     TPNGObject png;
-    ReadPng(png, RgbaRowPng({{1, 2, 3, 255}, {4, 5, 6, 255}}));
+    ReadPng(png, RgbaPng({{{1, 2, 3, 255}, {4, 5, 6, 255}}}));
     for (const TRect& rect : {Bounds(1, 1, 1, 1), Bounds(1, 1, 5, 4)}) {
         auto bitmap = PatternBitmap(7, 5);
         png.RenderTo(bitmap->Canvas(), rect);
@@ -53,7 +48,7 @@ TEST_F(Blending, IsDrawnAtTheImagesOwnSizeWhateverTheRectangle) {
 
 TEST_F(Blending, CanvasDrawPutsTheImageAtThePoint) {
     TPNGObject png;
-    ReadPng(png, RgbaRowPng({{10, 20, 30, 255}, {0, 0, 0, 0}}));
+    ReadPng(png, RgbaPng({{{10, 20, 30, 255}, {0, 0, 0, 0}}}));
     auto bitmap = PatternBitmap(5, 3);
     bitmap->Canvas()->Draw(2, 1, &png);
     EXPECT_EQ(BitmapPixel(*bitmap, 2, 1), (Rgb{10, 20, 30}));
@@ -64,13 +59,11 @@ TEST_F(Blending, CanvasDrawPutsTheImageAtThePoint) {
 // Grey with alpha is shown through the gamma-corrected grey ramp, as every
 // grey image is (with gAMA 1.0 the grey 128 shows as 186).
 TEST_F(Blending, GreyWithAlphaShowsItsColourTableEntry) {
-    Bytes gamma;
-    pngtest::AppendBe32(gamma, 100000);
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(3, 1, 8, 4)
-                     .Chunk("gAMA", gamma)
-                     .ImageData(pngtest::FilterNoneRows({{128, 255, 128, 0, 255, 128}}))
+                     .Chunk("gAMA", GamaBody(100000))
+                     .ImageData(FilterNoneRows({{128, 255, 128, 0, 255, 128}}))
                      .Iend()
                      .Build());
     ASSERT_EQ(png.GammaLut[128], 186);
@@ -86,7 +79,7 @@ Bytes IndexedPng(uint32_t width, uint8_t bitDepth, const std::vector<std::vector
                  const Bytes& trns, const Bytes& rowPadding = {}) {
     std::vector<Bytes> packed;
     for (const auto& row : rows) {
-        Bytes bytes = pngtest::PackRow(row, bitDepth);
+        Bytes bytes = PackRow(row, bitDepth);
         for (size_t i = 0; i < rowPadding.size() && i < bytes.size(); ++i) bytes[bytes.size() - 1 - i] |= rowPadding[i];
         packed.push_back(bytes);
     }
@@ -94,7 +87,7 @@ Bytes IndexedPng(uint32_t width, uint8_t bitDepth, const std::vector<std::vector
         .Ihdr(width, uint32_t(rows.size()), bitDepth, 3)
         .Chunk("PLTE", PaletteBody({{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {90, 90, 90}}))
         .Chunk("tRNS", trns)
-        .ImageData(pngtest::FilterNoneRows(packed))
+        .ImageData(FilterNoneRows(packed))
         .Iend()
         .Build();
 }
@@ -167,7 +160,7 @@ TEST_F(Blending, AnIndexPastThePaletteRaisesAndLeavesTheDestination) {
                      .Ihdr(4, 2, 8, 3)
                      .Chunk("PLTE", palette2)
                      .Chunk("tRNS", {50, 60})
-                     .ImageData(pngtest::FilterNoneRows({{0, 1, 0, 1}, {1, 0, 2, 0}}))
+                     .ImageData(FilterNoneRows({{0, 1, 0, 1}, {1, 0, 2, 0}}))
                      .Iend()
                      .Build());
     auto bitmap = PatternBitmap(4, 2);
@@ -183,9 +176,9 @@ TEST_F(Blending, AnIndexPastThePaletteRaisesAndLeavesTheDestination) {
 
 TEST_F(Blending, RgbWithAlphaSixteenBitsUsesTheHighBytes) {
     Bytes row;
-    for (uint16_t s : {0x12FF, 0x3400, 0x5677, 0x80FF}) pngtest::AppendBe16(row, s);
+    for (uint16_t s : {0x12FF, 0x3400, 0x5677, 0x80FF}) AppendBe16(row, s);
     TPNGObject png;
-    ReadPng(png, PngBuilder().Ihdr(1, 1, 16, 6).ImageData(pngtest::FilterNoneRows({row})).Iend().Build());
+    ReadPng(png, PngBuilder().Ihdr(1, 1, 16, 6).ImageData(FilterNoneRows({row})).Iend().Build());
     auto bitmap = SolidBitmap(1, 1, {200, 100, 50});
     png.RenderTo(bitmap->Canvas(), Bounds(0, 0, 1, 1));
     EXPECT_EQ(BitmapPixel(*bitmap, 0, 0), Blend({0x12, 0x34, 0x56}, {200, 100, 50}, 0x80));

@@ -1,11 +1,14 @@
 // Colour-keyed drawing: the key colour's pixels show the background, all
 // others the image, scaled to the rectangle; the image itself is untouched.
-#include <cstring>
+#include <gtest/gtest.h>
 
-#include "support/render_oracle.h"
+#include "png/pngimage.h"
+#include "support/bitmaps.h"
+#include "support/gdi_balance.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
 
-using namespace rendertest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
@@ -16,7 +19,7 @@ Bytes KeyedRgbPng() {
     return PngBuilder()
         .Ihdr(3, 2, 8, 2)
         .Chunk("tRNS", {0, 7, 0, 8, 0, 9})
-        .ImageData(pngtest::FilterNoneRows({{10, 20, 30, 7, 8, 9, 40, 50, 60}, {70, 80, 90, 100, 110, 120, 7, 8, 9}}))
+        .ImageData(FilterNoneRows({{10, 20, 30, 7, 8, 9, 40, 50, 60}, {70, 80, 90, 100, 110, 120, 7, 8, 9}}))
         .Iend()
         .Build();
 }
@@ -58,7 +61,7 @@ TEST_F(ColorKeyed, IndexedImagesAreKeyedByTheTransparentEntrysColour) {
                      .Ihdr(4, 1, 4, 3)
                      .Chunk("PLTE", PaletteBody({{50, 60, 70}, {1, 2, 3}, {50, 60, 70}}))
                      .Chunk("tRNS", {0})
-                     .ImageData(pngtest::FilterNoneRows({pngtest::PackRow({0, 1, 2, 1}, 4)}))
+                     .ImageData(FilterNoneRows({PackRow({0, 1, 2, 1}, 4)}))
                      .Iend()
                      .Build());
     ASSERT_EQ(png.TransparencyKind(), tkColorKey);
@@ -73,14 +76,12 @@ TEST_F(ColorKeyed, IndexedImagesAreKeyedByTheTransparentEntrysColour) {
 // A grey key is compared as displayed: the gamma-corrected grey of the key
 // sample.
 TEST_F(ColorKeyed, GreyKeyMatchesTheDisplayedGrey) {
-    Bytes gamma;
-    pngtest::AppendBe32(gamma, 100000);
     TPNGObject png;
     ReadPng(png, PngBuilder()
                      .Ihdr(3, 1, 8, 0)
-                     .Chunk("gAMA", gamma)
+                     .Chunk("gAMA", GamaBody(100000))
                      .Chunk("tRNS", {0, 128})
-                     .ImageData(pngtest::FilterNoneRows({{128, 100, 128}}))
+                     .ImageData(FilterNoneRows({{128, 100, 128}}))
                      .Iend()
                      .Build());
     auto bitmap = PatternBitmap(3, 1);

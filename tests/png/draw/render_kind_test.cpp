@@ -1,9 +1,15 @@
 // The transparency kind and key colour of an image, and drawing images that
 // have nothing to draw.
-#include "support/render_oracle.h"
+#include <gtest/gtest.h>
 
-using namespace rendertest;
-using pngtest::PngBuilder;
+#include "png/pngimage.h"
+#include "support/bitmaps.h"
+#include "support/gdi_balance.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/color_formats.h"
+
+using namespace testsupport;
 
 namespace {
 
@@ -14,8 +20,7 @@ Bytes TwoPixelPng(uint8_t colorType, const Bytes* trns) {
     builder.Ihdr(2, 1, 8, colorType);
     if (colorType == 3) builder.Chunk("PLTE", PaletteBody({{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {1, 2, 3}}));
     if (trns) builder.Chunk("tRNS", *trns);
-    const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
-    builder.ImageData(pngtest::FilterNoneRows({Bytes(size_t(2 * channels), 1)}));
+    builder.ImageData(FilterNoneRows({Bytes(size_t(2 * Channels(colorType)), 1)}));
     return builder.Iend().Build();
 }
 
@@ -84,7 +89,7 @@ TEST_F(DrawingNothing, AHeaderWithoutStorageDrawsNothingAndRaisesNothing) {
     auto bitmap = PatternBitmap(6, 5);
     {
         TPNGObject png;
-        EXPECT_THROW(ReadPng(png, PngBuilder().Chunk("IHDR", pngtest::IhdrBody(4, 4, 8, 6, 1)).Iend().Build()),
+        EXPECT_THROW(ReadPng(png, PngBuilder().Chunk("IHDR", IhdrBody(4, 4, 8, 6, 1)).Iend().Build()),
                      EPNGUnknownCompression);
         ASSERT_TRUE(png.HasHeader());
         ASSERT_FALSE(png.HeaderChunk()->HasStorage());

@@ -3,33 +3,40 @@
 // colour-keyed ones show the background where the key colour is, images
 // with alpha are blended at their own size. The colours are those libpng
 // decodes, through the file's gamma table; PixelColor reads the same.
+#include <gtest/gtest.h>
+
 #include <sstream>
 
+#include "png/pngimage.h"
+#include "support/bitmaps.h"
+#include "support/libpng_reader.h"
+#include "support/png_suite.h"
 #include "support/render_oracle.h"
 
-using namespace rendertest;
+using namespace testsupport;
 
 namespace {
 
 class SuiteDrawing : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        const Bytes file = ReadFileBytes(SuitePath(GetParam()));
-        std::string error;
-        ASSERT_TRUE(DecodeRgba8(file, Expected, error)) << error;
+        Expected = ReadWithLibpng(ReadSuiteFile(GetParam()), LibpngRows::Rgba8);
+        ASSERT_TRUE(Expected.Ok) << Expected.Error;
         ASSERT_NO_THROW(Png.LoadFromFile(SuitePath(GetParam())));
-        ASSERT_EQ(Png.PixelWidth(), Expected.Width);
-        ASSERT_EQ(Png.PixelHeight(), Expected.Height);
+        Width = int(Expected.Width);
+        Height = int(Expected.Height);
+        ASSERT_EQ(Png.PixelWidth(), Width);
+        ASSERT_EQ(Png.PixelHeight(), Height);
         Kind = Png.TransparencyKind();
         Key = RgbOf(ColorToRGB(Png.TransparentColorValue()));
     }
 
     // What the image puts at its pixel (x, y) over the background colour.
     Rgb ExpectedOver(int x, int y, Rgb background) const {
-        const Rgb shown = Displayed(Png, Expected.ColorAt(x, y));
+        const Rgb shown = Displayed(Png, ColorAt(Expected, x, y));
         switch (Kind) {
             case tkColorKey: return shown == Key ? background : shown;
-            case tkPerPixel: return Blend(shown, background, Expected.AlphaAt(x, y));
+            case tkPerPixel: return Blend(shown, background, AlphaAt(Expected, x, y));
             default: return shown;
         }
     }
@@ -49,13 +56,14 @@ protected:
     }
 
     TPNGObject Png;
-    Rgba8Image Expected;
+    LibpngImage Expected;       // as 8-bit RGBA
+    int Width = 0, Height = 0;  // of Expected
     TTransparencyKind Kind = tkOpaque;
     Rgb Key;
 };
 
 TEST_P(SuiteDrawing, AtOwnSizeShowsTheKindsResultAndLeavesTheRestAlone) {
-    const int w = Expected.Width, h = Expected.Height, left = 5, top = 3;
+    const int w = Width, h = Height, left = 5, top = 3;
     auto bitmap = PatternBitmap(w + 9, h + 7);
     Png.RenderTo(bitmap->Canvas(), Bounds(left, top, w, h));
     ExpectBitmap(*bitmap, [&](int x, int y) {
@@ -66,7 +74,7 @@ TEST_P(SuiteDrawing, AtOwnSizeShowsTheKindsResultAndLeavesTheRestAlone) {
 }
 
 TEST_P(SuiteDrawing, IntoALargerRectangleIsStretchedUnlessBlended) {
-    const int w = Expected.Width, h = Expected.Height, left = 2, top = 1;
+    const int w = Width, h = Height, left = 2, top = 1;
     auto bitmap = PatternBitmap(2 * w + 5, 3 * h + 4);
     Png.RenderTo(bitmap->Canvas(), Bounds(left, top, 2 * w, 3 * h));
     ExpectBitmap(*bitmap, [&](int x, int y) {
@@ -84,9 +92,9 @@ TEST_P(SuiteDrawing, IntoALargerRectangleIsStretchedUnlessBlended) {
 TEST_P(SuiteDrawing, PixelColorReadsTheShownColourOfEveryPixel) {
     int misses = 0;
     std::ostringstream first;
-    for (int y = 0; y < Expected.Height; ++y)
-        for (int x = 0; x < Expected.Width; ++x) {
-            const Rgb want = Displayed(Png, Expected.ColorAt(x, y));
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            const Rgb want = Displayed(Png, ColorAt(Expected, x, y));
             const Rgb got = RgbOf(Png.PixelColor(x, y));
             if (want != got && misses++ < 5)
                 first << " (" << x << "," << y << "): want " << want << " got " << got;
@@ -96,16 +104,16 @@ TEST_P(SuiteDrawing, PixelColorReadsTheShownColourOfEveryPixel) {
 
 // Images with transparency are transferred as the opaque path does it.
 TEST_P(SuiteDrawing, OpaqueDrawingAgreesWithPixelColor) {
-    auto bitmap = PatternBitmap(Expected.Width, Expected.Height);
+    auto bitmap = PatternBitmap(Width, Height);
     const TChunkIHDR* header = Png.HeaderChunk();
     if (Kind == tkOpaque)
-        Png.RenderTo(bitmap->Canvas(), Bounds(0, 0, Expected.Width, Expected.Height));
+        Png.RenderTo(bitmap->Canvas(), Bounds(0, 0, Width, Height));
     else
-        StretchDIBits(bitmap->Canvas()->Handle(), 0, 0, Expected.Width, Expected.Height, 0, 0, Expected.Width,
-                      Expected.Height, header->ImageBits, header->BitmapInfo(), DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(bitmap->Canvas()->Handle(), 0, 0, Width, Height, 0, 0, Width, Height, header->ImageBits,
+                      header->BitmapInfo(), DIB_RGB_COLORS, SRCCOPY);
     int misses = 0;
-    for (int y = 0; y < Expected.Height; ++y)
-        for (int x = 0; x < Expected.Width; ++x)
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
             misses += BitmapPixel(*bitmap, x, y) != RgbOf(Png.PixelColor(x, y));
     EXPECT_EQ(misses, 0);
 }

@@ -5,16 +5,17 @@
 
 #include <zlib.h>
 
-#include "support/encode_support.h"
 #include "png/encode/adler.h"
 #include "png/pngimage.h"
 #include "png/pngzlib.h"
+#include "support/chunk_parser.h"
+#include "support/png_builder.h"
+#include "support/sample_image.h"
+#include "support/zlib_stream.h"
 
-using namespace encodetest;
+using namespace testsupport;
 
 namespace {
-
-Bytes StreamBytes(TMemoryStream& stream) { return Bytes(stream.Memory(), stream.Memory() + stream.Size()); }
 
 // Parses a stream of bare IDAT frames (no signature) the way ParseChunks does.
 std::vector<ChunkRecord> ParseFrames(const Bytes& frames, bool* complete) {
@@ -44,7 +45,7 @@ TEST(EmitIdat, WritesOneFramedChunk) {
     EXPECT_EQ(Bytes(frame.begin(), frame.begin() + 8), (Bytes{0, 0, 0, 4, 'I', 'D', 'A', 'T'}));
     EXPECT_EQ(Bytes(frame.begin() + 8, frame.begin() + 12), data);
     Bytes crc;
-    pngtest::AppendBe32(crc, pngtest::Crc32("IDAT", data));
+    AppendBe32(crc, Crc32("IDAT", data));
     EXPECT_EQ(Bytes(frame.end() - 4, frame.end()), crc);
 }
 
@@ -109,21 +110,6 @@ TEST(DeflateToIdat, PieceSizesDoNotChangeTheStream) {
     EXPECT_EQ(DeflateThroughIdat(input, 300, 7, 301), whole);
 }
 
-// zlib's whole stream for the input, header and Adler-32 trailer included.
-Bytes ZlibStream(const Bytes& input, uint8_t level) {
-    z_stream zs = {};
-    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&zs, uLong(input.size())) + 16);
-    zs.next_in = const_cast<Bytef*>(input.data());
-    zs.avail_in = uInt(input.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - zs.avail_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 // The header and trailer written around zlib's raw output are the bytes
 // zlib writes itself, at every level, also where they straddle chunks.
 TEST(DeflateToIdat, TheStreamIsZlibsOwnByteForByte) {
@@ -144,7 +130,7 @@ TEST(DeflateToIdat, TheStreamIsZlibsOwnByteForByte) {
                     }
                     joined.insert(joined.end(), chunks[i].Data.begin(), chunks[i].Data.end());
                 }
-                EXPECT_EQ(joined, ZlibStream(data, level));
+                EXPECT_EQ(joined, Compress(data, level));  // zlib's whole stream, header and trailer included
             }
 }
 

@@ -3,23 +3,20 @@
 // Adam7, derived from the samples of the file the image was read from.
 #include <gtest/gtest.h>
 
-#include "support/encode_support.h"
-#include "support/libpng_reader.h"
 #include "png/pngimage.h"
+#include "support/adam7.h"
+#include "support/chunk_parser.h"
+#include "support/color_formats.h"
+#include "support/libpng_reader.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/sample_image.h"
+#include "support/scanlines.h"
+#include "support/storage_view.h"
 
-using namespace encodetest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
-
-int Channels(int colorType) {
-    switch (colorType) {
-        case 2: return 3;
-        case 4: return 2;
-        case 6: return 4;
-        default: return 1;
-    }
-}
 
 // gamma 1.0, so that the gamma tables are far from the identity
 const uint32_t LinearGamma = 100000;
@@ -44,16 +41,12 @@ TestImage MakeImage(int colorType, int bitDepth, uint32_t width, uint32_t height
             row.push_back(uint16_t((noise[2 * i] << 8 | noise[2 * i + 1]) % (maxSample + 1)));
         image.Samples.push_back(row);
         raw.push_back(0);
-        const Bytes packed = pngtest::PackRow(row, bitDepth);
+        const Bytes packed = PackRow(row, bitDepth);
         raw.insert(raw.end(), packed.begin(), packed.end());
     }
     PngBuilder builder;
     builder.Ihdr(width, height, uint8_t(bitDepth), uint8_t(colorType));
-    if (withGamma) {
-        Bytes value;
-        pngtest::AppendBe32(value, LinearGamma);
-        builder.Chunk("gAMA", value);
-    }
+    if (withGamma) builder.Chunk("gAMA", GamaBody(LinearGamma));
     if (colorType == 3) {
         image.Palette = NoiseBytes(size_t(3) << bitDepth, 77);
         builder.Chunk("PLTE", image.Palette);
@@ -86,19 +79,8 @@ std::vector<uint16_t> ExpectedSamples(const TestImage& image, const TPNGObject& 
     return out;
 }
 
-// First row, first column, row step, column step of each Adam7 pass.
-const int Adam7[7][4] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
-                         {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
-const int Plain[4] = {0, 0, 1, 1};  // every row and column
-
-struct Format {
-    int ColorType, BitDepth;
-};
-const Format AllFormats[] = {{0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {2, 8}, {2, 16}, {3, 1},
-                             {3, 2}, {3, 4}, {3, 8}, {4, 8}, {4, 16}, {6, 8}, {6, 16}};
-
 TEST(Packing, EveryFormatPlainAndAdam7WithAndWithoutGamma) {
-    for (const Format& format : AllFormats)
+    for (const ColorFormat& format : AllFormats)
         for (bool withGamma : {false, true}) {
             SCOPED_TRACE("colour type " + std::to_string(format.ColorType) + ", bit depth " +
                          std::to_string(format.BitDepth) + (withGamma ? ", with gAMA" : ""));
@@ -122,8 +104,8 @@ TEST(Packing, EveryFormatPlainAndAdam7WithAndWithoutGamma) {
                 png->InterlaceOnWrite = interlace;
                 const std::vector<ChunkRecord> chunks = ParseChunks(WritePng(*png));
                 ASSERT_GE(chunks.size(), 3u);
-                EXPECT_EQ(chunks[0].Data, pngtest::IhdrBody(13, 9, uint8_t(writtenDepth),
-                                                             uint8_t(format.ColorType), 0, 0, interlace));
+                EXPECT_EQ(chunks[0].Data,
+                          IhdrBody(13, 9, uint8_t(writtenDepth), format.ColorType, 0, 0, interlace));
                 Bytes raw;
                 std::vector<Scanline> lines;
                 ASSERT_TRUE(InflateImageData(chunks, raw));
@@ -131,13 +113,13 @@ TEST(Packing, EveryFormatPlainAndAdam7WithAndWithoutGamma) {
                 size_t line = 0;
                 const int channels = Channels(format.ColorType);
                 for (int pass = 0; pass < (interlace ? 7 : 1); ++pass) {
-                    const int* p = interlace ? Adam7[pass] : Plain;
-                    for (uint32_t y = uint32_t(p[0]); y < image.Height; y += uint32_t(p[2])) {
+                    const Pass p = interlace ? Adam7[pass] : WholeImage;
+                    for (uint32_t y = p.Row; y < image.Height; y += p.RowStep) {
                         std::vector<uint16_t> samples;
-                        for (uint32_t x = uint32_t(p[1]); x < image.Width; x += uint32_t(p[3]))
+                        for (uint32_t x = p.Column; x < image.Width; x += p.ColumnStep)
                             for (int c = 0; c < channels; ++c) samples.push_back(expected[y][x * channels + c]);
                         ASSERT_LT(line, lines.size());
-                        EXPECT_EQ(lines[line].Data, pngtest::PackRow(samples, writtenDepth))
+                        EXPECT_EQ(lines[line].Data, PackRow(samples, writtenDepth))
                             << "pass " << pass << ", row " << y;
                         ++line;
                     }
@@ -155,7 +137,8 @@ TEST(Packing, EveryFormatPlainAndAdam7WithAndWithoutGamma) {
 // An image read with a gAMA chunk and written again reads back as the same
 // stored image, plain and Adam7, and a second write gives the same bytes.
 TEST(Packing, ImagesWithGammaSurviveRepeatedRoundTrips) {
-    for (const Format& format : {Format{2, 8}, Format{2, 16}, Format{6, 8}, Format{6, 16}, Format{3, 8}})
+    for (const ColorFormat& format :
+         {ColorFormat{2, 8}, ColorFormat{2, 16}, ColorFormat{6, 8}, ColorFormat{6, 16}, ColorFormat{3, 8}})
         for (uint8_t interlace : {0, 1}) {
             SCOPED_TRACE("colour type " + std::to_string(format.ColorType) + ", bit depth " +
                          std::to_string(format.BitDepth) + (interlace ? ", Adam7" : ""));
@@ -199,12 +182,9 @@ TEST(Packing, EveryWidthOfColourRowsReadsBackWithLibpng) {
             SCOPED_TRACE("colour type " + std::to_string(colorType) + ", width " + std::to_string(width));
             const TestImage image = MakeImage(colorType, 8, width, 3, false);
             auto png = LoadPng(image.File);
-            pngtest::LibpngImage back;
-            std::string error;
-            ASSERT_TRUE(pngtest::ReadWithLibpng(WritePng(*png), back, error)) << error;
-            for (uint32_t y = 0; y < 3; ++y)
-                for (uint32_t i = 0; i < width * uint32_t(Channels(colorType)); ++i)
-                    ASSERT_EQ(back.Samples[y * width * Channels(colorType) + i], image.Samples[y][i]) << y << " " << i;
+            const LibpngImage back = ReadWithLibpng(WritePng(*png));
+            ASSERT_TRUE(back.Ok) << back.Error;
+            for (uint32_t y = 0; y < 3; ++y) ASSERT_EQ(back.RowSamples(y), image.Samples[y]) << "row " << y;
         }
 }
 

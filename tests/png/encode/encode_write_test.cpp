@@ -3,27 +3,29 @@
 // come before any image data is written, and saving to a file.
 #include <gtest/gtest.h>
 
-#include "support/encode_support.h"
 #include "png/pngimage.h"
+#include "support/chunk_parser.h"
+#include "support/files.h"
+#include "support/libpng_reader.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/pngcheck.h"
+#include "support/sample_image.h"
+#include "support/storage_view.h"
 #include "support/temp_dir.h"
 
-using namespace encodetest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
 Bytes RgbaNoiseImage(uint32_t width, uint32_t height) {
     std::vector<Bytes> rows;
     for (uint32_t y = 0; y < height; ++y) rows.push_back(NoiseBytes(size_t(width) * 4, y + 1));
-    return PngBuilder().Ihdr(width, height, 8, 6).ImageData(pngtest::FilterNoneRows(rows)).Iend().Build();
+    return PngBuilder().Ihdr(width, height, 8, 6).ImageData(FilterNoneRows(rows)).Iend().Build();
 }
 
 Bytes SmallGreyImage() {
-    return PngBuilder().Ihdr(3, 2, 8, 0).ImageData(pngtest::FilterNoneRows({{1, 2, 3}, {4, 5, 6}})).Iend().Build();
-}
-
-TChunkIDAT* ImageDataChunk(TPNGObject& png) {
-    return static_cast<TChunkIDAT*>(png.ChunkList->FindByClass(&TChunkIDAT::ClassInfo));
+    return PngBuilder().Ihdr(3, 2, 8, 0).ImageData(FilterNoneRows({{1, 2, 3}, {4, 5, 6}})).Iend().Build();
 }
 
 // The zlib header names the window (32 KiB) and the level class: 0xDA for
@@ -68,16 +70,16 @@ TEST(ImageDataWrite, IdatRunForMaxIdatBytes) {
     EXPECT_GT(lengths.back(), 0u);
     EXPECT_LE(lengths.back(), 65536u);
 
-    const LibpngImage decoded = DecodeWithLibpng(written);
+    const LibpngImage decoded = ReadWithLibpng(written);
     ASSERT_TRUE(decoded.Ok) << decoded.Error;
     EXPECT_TRUE(decoded.Warnings.empty());
-    const LibpngImage original = DecodeWithLibpng(file);
-    EXPECT_EQ(decoded.Rows, original.Rows);
+    const LibpngImage original = ReadWithLibpng(file);
+    EXPECT_EQ(decoded.Pixels, original.Pixels);
     EXPECT_TRUE(SameStoredImage(*png, *LoadPng(written)));
 
     if (!PngcheckPath().empty()) {
-        testutil::TempDir dir;
-        testutil::WriteFile(dir.File("large.png"), std::string(written.begin(), written.end()));
+        TempDir dir;
+        WriteBytes(dir.File("large.png"), written);
         EXPECT_TRUE(PngcheckFailures({dir.File("large.png")}).empty());
     }
 }
@@ -104,7 +106,7 @@ TEST(ImageDataWrite, RefusesBeforeWritingAnything) {
          Kind::HeaderNotPresent, EPngNoValidHeaderText},
     };
     const Bytes file =
-        PngBuilder().Ihdr(2, 2, 8, 2).ImageData(pngtest::FilterNoneRows({Bytes(6, 1), Bytes(6, 2)})).Iend().Build();
+        PngBuilder().Ihdr(2, 2, 8, 2).ImageData(FilterNoneRows({Bytes(6, 1), Bytes(6, 2)})).Iend().Build();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         auto png = LoadPng(file);
@@ -113,7 +115,7 @@ TEST(ImageDataWrite, RefusesBeforeWritingAnything) {
         Kind kind = Kind::None;
         std::string message;
         try {
-            ImageDataChunk(*png)->WriteBody(&out);
+            FindChunk<TChunkIDAT>(*png)->WriteBody(&out);
         } catch (const EPngError& e) {
             kind = Kind::Error;
             message = e.what();
@@ -153,17 +155,17 @@ TEST(ImageDataWrite, InterlaceMethodOtherThanZeroOrOneWritesNoImageData) {
 // Saving goes through a temporary file: a write that fails leaves the
 // earlier file as it was and no stray file beside it.
 TEST(ImageDataWrite, FailedSaveLeavesTheEarlierFileIntact) {
-    testutil::TempDir dir;
+    TempDir dir;
     const std::string path = dir.File("image.png");
     auto good = LoadPng(SmallGreyImage());
     good->SaveToFile(path);
-    const std::string before = testutil::ReadFile(path);
-    ASSERT_EQ(Bytes(before.begin(), before.end()), WritePng(*good));
+    const Bytes before = ReadBytes(path);
+    ASSERT_EQ(before, WritePng(*good));
 
     auto failing = LoadPng(RgbaNoiseImage(4, 4));
     failing->DeflateLevel = 10;
     EXPECT_THROW(failing->SaveToFile(path), EPngError);
-    EXPECT_EQ(testutil::ReadFile(path), before);
+    EXPECT_EQ(ReadBytes(path), before);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"image.png"});
 }
 

@@ -9,12 +9,20 @@
 #include <filesystem>
 #include <map>
 
-#include "support/encode_support.h"
 #include "png/filter/filter.h"
 #include "png/pngimage.h"
+#include "support/chunk_parser.h"
+#include "support/files.h"
+#include "support/libpng_reader.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/png_suite.h"
+#include "support/pngcheck.h"
+#include "support/storage_view.h"
 #include "support/temp_dir.h"
+#include "support/zlib_stream.h"
 
-using namespace encodetest;
+using namespace testsupport;
 
 namespace {
 
@@ -30,55 +38,18 @@ const Setting Settings[] = {
     {"idat-65536", [](TPNGObject& png) { png.SetMaxIdatBytes(65536); }},
 };
 
-std::vector<std::string> ValidSuiteFiles() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(PNGSUITE_DIR)) {
-        const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".png" && name[0] != 'x') names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-Bytes ReadBytes(const std::string& path) {
-    const std::string text = testutil::ReadFile(path);
-    return Bytes(text.begin(), text.end());
-}
-
-int Channels(int colorType) {
-    switch (colorType) {
-        case 2: return 3;
-        case 4: return 2;
-        case 6: return 4;
-        default: return 1;
-    }
-}
-
-std::vector<uint16_t> UnpackRow(const Bytes& row, size_t count, int bitDepth) {
-    std::vector<uint16_t> samples(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (bitDepth == 16) {
-            samples[i] = uint16_t(row[2 * i] << 8 | row[2 * i + 1]);
-        } else {
-            const size_t bit = i * size_t(bitDepth);
-            samples[i] = uint16_t(row[bit / 8] >> (8 - bitDepth - bit % 8)) & ((1u << bitDepth) - 1);
-        }
-    }
-    return samples;
-}
-
 // The rows libpng should decode from the written file, derived from what it
 // decoded from the original: 16-bit samples keep their high byte (low byte
 // 0), colour samples of RGB images pass through the component's GammaLut
 // and back through its InverseGammaLut, 2-bit grey images become 4-bit
 // images of the pixels the component stored, everything else stays.
-std::vector<Bytes> ExpectedRows(const LibpngImage& original, const TPNGObject& png) {
-    const int channels = Channels(original.ColorType);
+Bytes ExpectedRows(const LibpngImage& original, const TPNGObject& png) {
+    const int channels = original.Channels;
     const int depth = original.BitDepth;
     const TChunkIHDR* header = png.HeaderChunk();
-    std::vector<Bytes> rows;
+    Bytes rows;
     for (uint32_t y = 0; y < original.Height; ++y) {
-        std::vector<uint16_t> samples = UnpackRow(original.Rows[y], size_t(original.Width) * channels, depth);
+        std::vector<uint16_t> samples = original.RowSamples(y);
         for (size_t i = 0; i < samples.size(); ++i) {
             const bool colour = (original.ColorType == 2 || original.ColorType == 6) && int(i % channels) < 3;
             if (depth >= 8) {
@@ -89,7 +60,8 @@ std::vector<Bytes> ExpectedRows(const LibpngImage& original, const TPNGObject& p
                 samples[i] = (header->ImageRow(y)[i / 2] >> (i % 2 ? 0 : 4)) & 15;
             }
         }
-        rows.push_back(pngtest::PackRow(samples, depth == 2 ? 4 : depth));
+        const Bytes row = PackRow(samples, depth == 2 ? 4 : depth);
+        rows.insert(rows.end(), row.begin(), row.end());
     }
     return rows;
 }
@@ -147,7 +119,7 @@ void CheckWrite(const Setting& setting, const Bytes& original, const std::vector
     EXPECT_GE(lengths.back(), 1u);
     EXPECT_LE(lengths.back(), png->MaxIdatBytes);
 
-    const LibpngImage decoded = DecodeWithLibpng(written);
+    const LibpngImage decoded = ReadWithLibpng(written);
     ASSERT_TRUE(decoded.Ok) << decoded.Error;
     EXPECT_TRUE(IsSubset(decoded.Warnings, originalDecoded.Warnings));
     EXPECT_EQ(decoded.Width, originalDecoded.Width);
@@ -155,11 +127,11 @@ void CheckWrite(const Setting& setting, const Bytes& original, const std::vector
     EXPECT_EQ(decoded.ColorType, originalDecoded.ColorType);
     EXPECT_EQ(decoded.BitDepth, originalDecoded.BitDepth == 2 ? 4 : originalDecoded.BitDepth);
     EXPECT_EQ(decoded.Interlace, png->InterlaceOnWrite);
-    EXPECT_TRUE(decoded.Rows == ExpectedRows(originalDecoded, *png)) << "samples differ";
+    EXPECT_TRUE(decoded.Pixels == ExpectedRows(originalDecoded, *png)) << "samples differ";
     Bytes palette;
     for (uint8_t v : originalDecoded.Palette) palette.push_back(png->InverseGammaLut[png->GammaLut[v]]);
     EXPECT_EQ(decoded.Palette, palette);
-    EXPECT_EQ(decoded.Transparency, originalDecoded.Transparency);
+    EXPECT_EQ(decoded.PaletteAlpha, originalDecoded.PaletteAlpha);
 
     EXPECT_TRUE(SameStoredImage(*png, *LoadPng(written)));
 }
@@ -168,25 +140,25 @@ TEST(PngSuiteRoundTrip, EveryValidImageWithEverySetting) {
     const std::vector<std::string> names = ValidSuiteFiles();
     ASSERT_EQ(names.size(), 161u) << "the suite should hold 175 images, 14 of them invalid";
 
-    testutil::TempDir dir;
+    TempDir dir;
     std::map<std::string, std::vector<std::string>> writtenPaths;  // by setting
     for (const Setting& setting : Settings) std::filesystem::create_directory(dir.File(setting.Name));
 
     std::vector<std::string> originalPaths;
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const std::string path = std::string(PNGSUITE_DIR) + "/" + name;
+        const std::string path = SuitePath(name);
         originalPaths.push_back(path);
         const Bytes original = ReadBytes(path);
         const std::vector<ChunkRecord> originalChunks = ParseChunks(original);
-        const LibpngImage originalDecoded = DecodeWithLibpng(original);
+        const LibpngImage originalDecoded = ReadWithLibpng(original);
         ASSERT_TRUE(originalDecoded.Ok) << originalDecoded.Error;
         for (const Setting& setting : Settings) {
             SCOPED_TRACE(setting.Name);
             Bytes written;
             CheckWrite(setting, original, originalChunks, originalDecoded, written);
             const std::string out = dir.File(std::string(setting.Name) + "/" + name);
-            testutil::WriteFile(out, std::string(written.begin(), written.end()));
+            WriteBytes(out, written);
             writtenPaths[setting.Name].push_back(out);
         }
     }

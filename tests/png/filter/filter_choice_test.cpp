@@ -3,13 +3,16 @@
 // types that whole writes put in front of their rows.
 #include <gtest/gtest.h>
 
-#include "support/encode_support.h"
 #include "png/encode/encode.h"
 #include "png/filter/filter.h"
 #include "png/pngimage.h"
+#include "support/chunk_parser.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/sample_image.h"
+#include "support/scanlines.h"
 
-using namespace encodetest;
-using pngtest::PngBuilder;
+using namespace testsupport;
 
 namespace {
 
@@ -145,7 +148,7 @@ WrittenLines WriteAndSplit(const Bytes& file, uint8_t filters, uint8_t interlace
 Bytes RgbImage(uint32_t width, uint32_t height) {
     std::vector<Bytes> rows;
     for (uint32_t y = 0; y < height; ++y) rows.push_back(NoiseBytes(size_t(width) * 3, y));
-    return PngBuilder().Ihdr(width, height, 8, 2).ImageData(pngtest::FilterNoneRows(rows)).Iend().Build();
+    return PngBuilder().Ihdr(width, height, 8, 2).ImageData(FilterNoneRows(rows)).Iend().Build();
 }
 
 TEST(EncodeFilters, DefaultSubFiltersEveryRowOfEveryPass) {
@@ -198,7 +201,7 @@ TEST(EncodeFilters, RowsShorterThanThreeBytesGetNone) {
         SCOPED_TRACE("width " + std::to_string(width));
         std::vector<Bytes> rows(6, Bytes(width, 40));
         const Bytes file =
-            PngBuilder().Ihdr(width, 6, 8, 0).ImageData(pngtest::FilterNoneRows(rows)).Iend().Build();
+            PngBuilder().Ihdr(width, 6, 8, 0).ImageData(FilterNoneRows(rows)).Iend().Build();
         for (const Scanline& line : WriteAndSplit(file, AllFilterTypes, 0).Lines) EXPECT_EQ(line.Filter, 0);
         for (const Scanline& line : WriteAndSplit(file, pfSub | pfUp, 0).Lines) EXPECT_EQ(line.Filter, 0);
     }
@@ -208,7 +211,7 @@ TEST(EncodeFilters, RowsShorterThanThreeBytesGetNone) {
 // first row; the choice among all five types finds it.
 TEST(EncodeFilters, ScoringPicksTheBestTypePerRow) {
     std::vector<Bytes> rows(5, NoiseBytes(30, 9));
-    const Bytes file = PngBuilder().Ihdr(10, 5, 8, 2).ImageData(pngtest::FilterNoneRows(rows)).Iend().Build();
+    const Bytes file = PngBuilder().Ihdr(10, 5, 8, 2).ImageData(FilterNoneRows(rows)).Iend().Build();
     const WrittenLines all = WriteAndSplit(file, AllFilterTypes, 0);
     ASSERT_EQ(all.Lines.size(), 5u);
     for (size_t i = 1; i < 5; ++i) EXPECT_EQ(all.Lines[i].Filter, 2) << "row " << i;
