@@ -7,13 +7,12 @@ namespace {
 // True when the PNG bytes decode (with libpng) to the given raw rows, with
 // the given palette entries first in their palette.
 bool ReadsBackAs(const uint8_t* data, size_t size, const RawImage& expected) {
-    RawImage decoded;
-    std::string error;
-    if (!ReadRawImage(data, size, decoded, error)) return false;
-    return decoded.width == expected.width && decoded.height == expected.height &&
-           decoded.bitDepth == expected.bitDepth && decoded.colorType == expected.colorType &&
-           decoded.pixels == expected.pixels && decoded.palette.size() >= expected.palette.size() &&
-           std::equal(expected.palette.begin(), expected.palette.end(), decoded.palette.begin());
+    const RawImage decoded = testsupport::ReadWithLibpng(data, size);
+    if (!decoded.Ok) return false;
+    return decoded.Width == expected.Width && decoded.Height == expected.Height &&
+           decoded.BitDepth == expected.BitDepth && decoded.ColorType == expected.ColorType &&
+           decoded.Pixels == expected.Pixels && decoded.Palette.size() >= expected.Palette.size() &&
+           std::equal(expected.Palette.begin(), expected.Palette.end(), decoded.Palette.begin());
 }
 
 }  // namespace
@@ -32,10 +31,9 @@ EncodeMeasurement MeasureEncode(const PngFile& file, const EncodeSettings& setti
 
     // The image every library gets: the file's pixels as the component
     // keeps and writes them.
-    RawImage raw;
-    std::string error;
-    if (!ReadRawImage(file.bytes.data(), file.bytes.size(), raw, error)) {
-        m.notes.push_back(file.name + ": libpng cannot read it (" + error + ")");
+    RawImage raw = testsupport::ReadWithLibpng(file.bytes);
+    if (!raw.Ok) {
+        m.notes.push_back(file.name + ": libpng cannot read it (" + raw.Error + ")");
         return m;
     }
     KeepHighBytesOnly(raw);

@@ -31,21 +31,21 @@ bool EncodeWithLibpng(const RawImage& raw, png_bytepp rows, png_colorp palette, 
     png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
     png_set_compression_buffer_size(png, kIdatBytes);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
-    png_set_IHDR(png, info, raw.width, raw.height, raw.bitDepth, raw.colorType, raw.interlace,
+    png_set_IHDR(png, info, raw.Width, raw.Height, raw.BitDepth, raw.ColorType, raw.Interlace,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
-    if (!raw.palette.empty()) png_set_PLTE(png, info, palette, int(raw.palette.size() / 3));
-    if (!raw.paletteAlpha.empty()) {
-        png_set_tRNS(png, info, raw.paletteAlpha.data(), int(raw.paletteAlpha.size()), nullptr);
-    } else if (raw.hasKeyColor) {
+    if (!raw.Palette.empty()) png_set_PLTE(png, info, palette, int(raw.Palette.size() / 3));
+    if (!raw.PaletteAlpha.empty()) {
+        png_set_tRNS(png, info, raw.PaletteAlpha.data(), int(raw.PaletteAlpha.size()), nullptr);
+    } else if (raw.HasKeyColor) {
         png_color_16 key = {};
-        key.gray = raw.keyGray;
-        key.red = raw.keyRed;
-        key.green = raw.keyGreen;
-        key.blue = raw.keyBlue;
+        key.gray = raw.KeyGray;
+        key.red = raw.KeyRed;
+        key.green = raw.KeyGreen;
+        key.blue = raw.KeyBlue;
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
-    if (raw.interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    if (raw.Interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_write_image(png, rows);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -58,12 +58,11 @@ public:
                  std::string& reason) override {
         raw_ = &raw;
         filters_ = settings.allFilters ? PNG_ALL_FILTERS : PNG_FILTER_SUB;
-        rows_.resize(raw.height);
-        for (uint32_t y = 0; y < raw.height; ++y)
-            rows_[y] = const_cast<png_bytep>(raw.pixels.data() + raw.rowBytes * y);
-        for (size_t i = 0; i + 2 < raw.palette.size(); i += 3)
-            palette_.push_back(png_color{raw.palette[i], raw.palette[i + 1], raw.palette[i + 2]});
-        output_.reserve(file.bytes.size() * 2 + raw.pixels.size() / 2 + 4096);
+        rows_.resize(raw.Height);
+        for (uint32_t y = 0; y < raw.Height; ++y) rows_[y] = const_cast<png_bytep>(raw.Row(y));
+        for (size_t i = 0; i + 2 < raw.Palette.size(); i += 3)
+            palette_.push_back(png_color{raw.Palette[i], raw.Palette[i + 1], raw.Palette[i + 2]});
+        output_.reserve(file.bytes.size() * 2 + raw.Pixels.size() / 2 + 4096);
         if (!EncodeWithLibpng(raw, rows_.data(), palette_.data(), filters_, output_)) {
             reason = "libpng failed to write the image";
             return false;

@@ -9,10 +9,13 @@
 
 #include "app/batch.h"
 #include "app/maskextract.h"
-#include "app_support.h"
+#include "support/bmp_reader.h"
+#include "support/files.h"
+#include "support/png_builder.h"
+#include "support/small_pngs.h"
 #include "support/temp_dir.h"
 
-using apptest::Rgba;
+using testsupport::Rgba;
 
 namespace {
 
@@ -23,17 +26,17 @@ protected:
         Err.str("");
         return RunMaskBatch(arguments, Out, Err);
     }
-    std::string Write(const std::string& name, const pngtest::Bytes& bytes) {
+    std::string Write(const std::string& name, const testsupport::Bytes& bytes) {
         std::string path = Dir.File(name);
-        apptest::WriteBytes(path, bytes);
+        testsupport::WriteBytes(path, bytes);
         return path;
     }
     // The alpha values of a saved mask, top row first (one per pixel), after
     // checking that every pixel is grey.
     std::vector<uint8_t> MaskAlpha(const std::string& path) {
-        apptest::BmpFile bmp;
+        testsupport::BmpFile bmp;
         std::vector<uint8_t> alpha;
-        if (!apptest::ReadBmp24(path, bmp)) return alpha;
+        if (!testsupport::ReadBmp24(path, bmp)) return alpha;
         for (int y = 0; y < bmp.Height; ++y)
             for (int x = 0; x < bmp.Width; ++x) {
                 EXPECT_EQ(bmp.At(x, y, 0), bmp.At(x, y, 1));
@@ -43,12 +46,12 @@ protected:
         return alpha;
     }
 
-    testutil::TempDir Dir;
+    testsupport::TempDir Dir;
     std::ostringstream Out, Err;
 };
 
-const pngtest::Bytes kRgba = apptest::RgbaPng({{{1, 2, 3, 10}, {4, 5, 6, 20}}, {{7, 8, 9, 30}, {0, 0, 0, 40}}});
-const pngtest::Bytes kGreyAlpha = apptest::GreyAlphaPng({{{50, 99}}});
+const testsupport::Bytes kRgba = testsupport::RgbaPng({{{1, 2, 3, 10}, {4, 5, 6, 20}}, {{7, 8, 9, 30}, {0, 0, 0, 40}}});
+const testsupport::Bytes kGreyAlpha = testsupport::GreyAlphaPng({{{50, 99}}});
 
 }  // namespace
 
@@ -77,8 +80,8 @@ TEST_F(BatchTest, WritesTheMaskOfEveryFileBesideIt) {
 
 TEST_F(BatchTest, FailingFilesAreReportedAndTheOthersStillDone) {
     std::string bad = Dir.File("bad.png");
-    testutil::WriteFile(bad, "not a picture");
-    std::string rgb = Write("rgb.png", apptest::RgbPng(2, 2, 1, 2, 3));
+    testsupport::WriteFile(bad, "not a picture");
+    std::string rgb = Write("rgb.png", testsupport::RgbPng(2, 2, 1, 2, 3));
     std::string good = Write("good.png", kRgba);
     std::string missing = Dir.File("missing.png");
     EXPECT_EQ(1, Run({bad, rgb, good, missing}));
@@ -89,13 +92,13 @@ TEST_F(BatchTest, FailingFilesAreReportedAndTheOthersStillDone) {
     EXPECT_EQ(std::string::npos, errors.find(good)) << errors;
     EXPECT_EQ(3, std::count(errors.begin(), errors.end(), '\n')) << "one line per failure";
     EXPECT_EQ((std::vector<uint8_t>{10, 20, 30, 40}), MaskAlpha(Dir.File("good.mask.bmp")));
-    EXPECT_FALSE(apptest::FileExists(Dir.File("bad.mask.bmp")));
-    EXPECT_FALSE(apptest::FileExists(Dir.File("rgb.mask.bmp")));
+    EXPECT_FALSE(testsupport::FileExists(Dir.File("bad.mask.bmp")));
+    EXPECT_FALSE(testsupport::FileExists(Dir.File("rgb.mask.bmp")));
 }
 
 TEST_F(BatchTest, MultiLineErrorTextsComeOutOnOneLine) {
     // The PNG component's text for a first chunk other than IHDR holds a line break.
-    std::string file = Write("iend.png", pngtest::PngBuilder().Iend().Build());
+    std::string file = Write("iend.png", testsupport::PngBuilder().Iend().Build());
     EXPECT_EQ(1, Run({file}));
     std::string expected = EPngIhdrNotFirstText;
     expected.replace(expected.find("\r\n"), 2, " ");
@@ -104,7 +107,7 @@ TEST_F(BatchTest, MultiLineErrorTextsComeOutOnOneLine) {
 
 TEST_F(BatchTest, OutputFolderTakesTheMasks) {
     std::string a = Write("a.png", kRgba);
-    testutil::TempDir out;
+    testsupport::TempDir out;
     EXPECT_EQ(0, Run({"-o", out.Path(), a}));
     EXPECT_EQ(std::vector<std::string>{"a.mask.bmp"}, out.Entries());
     EXPECT_EQ(std::vector<std::string>{"a.png"}, Dir.Entries()) << "nothing beside the input";
@@ -116,7 +119,7 @@ TEST_F(BatchTest, UnwritableOutputFailsEveryFile) {
     std::string a = Write("a.png", kRgba);
     std::string b = Write("b.png", kGreyAlpha);
     std::string plainFile = Dir.File("plain");
-    testutil::WriteFile(plainFile, "x");
+    testsupport::WriteFile(plainFile, "x");
     for (const std::string& out : {plainFile, Dir.File("no-such-folder")}) {
         SCOPED_TRACE(out);
         EXPECT_EQ(1, Run({"-o", out, a, b}));
@@ -129,11 +132,11 @@ TEST_F(BatchTest, UnwritableOutputFailsEveryFile) {
 
 TEST_F(BatchTest, ExistingMaskIsReplacedOnlyByAFinishedOne) {
     std::string a = Write("a.png", kRgba);
-    testutil::WriteFile(Dir.File("a.mask.bmp"), "an earlier mask");
+    testsupport::WriteFile(Dir.File("a.mask.bmp"), "an earlier mask");
     // An input that fails leaves the earlier file as it was...
-    testutil::WriteFile(a, "broken now");
+    testsupport::WriteFile(a, "broken now");
     EXPECT_EQ(1, Run({a}));
-    EXPECT_EQ("an earlier mask", testutil::ReadFile(Dir.File("a.mask.bmp")));
+    EXPECT_EQ("an earlier mask", testsupport::ReadFile(Dir.File("a.mask.bmp")));
     // ...and one that works replaces it, leaving no temporary file behind.
     Write("a.png", kRgba);
     EXPECT_EQ(0, Run({a}));
@@ -142,10 +145,10 @@ TEST_F(BatchTest, ExistingMaskIsReplacedOnlyByAFinishedOne) {
 }
 
 TEST_F(BatchTest, TwoInputsWithTheSameMaskNameDoNotOverwriteEachOther) {
-    testutil::TempDir one, two, out;
+    testsupport::TempDir one, two, out;
     std::string first = one.File("a.png"), second = two.File("a.png");
-    apptest::WriteBytes(first, kRgba);
-    apptest::WriteBytes(second, kGreyAlpha);
+    testsupport::WriteBytes(first, kRgba);
+    testsupport::WriteBytes(second, kGreyAlpha);
     EXPECT_EQ(1, Run({"-o", out.Path(), first, second}));
     EXPECT_EQ(second + ": " + Format(SMaskNameTaken, first.c_str()) + "\n", Err.str());
     EXPECT_EQ((std::vector<uint8_t>{10, 20, 30, 40}), MaskAlpha(out.File("a.mask.bmp")));
@@ -170,14 +173,14 @@ TEST_F(BatchTest, ArgumentsAreChecked) {
 TEST_F(BatchTest, ProgramReportsThroughItsExitStatus) {
     std::string good = Write("good.png", kRgba);
     std::string bad = Dir.File("bad.png");
-    testutil::WriteFile(bad, "nope");
+    testsupport::WriteFile(bad, "nope");
     std::string command = std::string("'") + ALPHAMASK_BATCH_EXE + "' '" + good + "' '" + bad + "' 2>'" +
                           Dir.File("stderr.txt") + "'";
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(1, WEXITSTATUS(status));
-    EXPECT_EQ(bad + ": " + EPngInvalidFileHeaderText + "\n", testutil::ReadFile(Dir.File("stderr.txt")));
-    EXPECT_TRUE(apptest::FileExists(Dir.File("good.mask.bmp")));
+    EXPECT_EQ(bad + ": " + EPngInvalidFileHeaderText + "\n", testsupport::ReadFile(Dir.File("stderr.txt")));
+    EXPECT_TRUE(testsupport::FileExists(Dir.File("good.mask.bmp")));
 
     status = std::system((std::string("'") + ALPHAMASK_BATCH_EXE + "' --help >/dev/null").c_str());
     ASSERT_TRUE(WIFEXITED(status));

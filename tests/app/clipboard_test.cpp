@@ -2,11 +2,11 @@
 // has started.
 #include <gtest/gtest.h>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "toolkit/clipbrd.h"
 
 TEST(SystemClipboard, BitmapsTravelThroughTheSystemClipboard) {
-    apptest::StartApplication();
+    testsupport::StartApplication();
     TBitmap original;
     original.SetPixelFormat(pf24bit);
     original.SetSize(3, 2);

@@ -13,7 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app_support.h"
+#include "support/app_support.h"
+#include "support/png_builder.h"
+#include "support/files.h"
+#include "support/rgb.h"
+#include "support/small_pngs.h"
 #include "support/temp_dir.h"
 #include "toolkit/forms/dialogs.h"
 #include "toolkit/forms/latestworker.h"
@@ -53,7 +57,7 @@ TEST(DialogInitialDir, MissingFolderGivesTheHomeFolder) {
     const char* home = std::getenv("HOME");
     ASSERT_NE(nullptr, home);
     EXPECT_EQ(home, dialog.EffectiveInitialDir());
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     dialog.InitialDir = dir.Path();
     EXPECT_EQ(dir.Path(), dialog.EffectiveInitialDir());
     dialog.InitialDir = "";
@@ -92,9 +96,9 @@ TEST(DialogExecute, PictureDialogsOfferEveryRegisteredFormat) {
 }
 
 TEST(DialogPreview, PictureFilesAreDrawnThroughTheirFormat) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     std::string png = dir.File("half.png");
-    apptest::WriteBytes(png, apptest::RgbaPng({{{255, 0, 0, 255}, {0, 0, 255, 128}}}));
+    testsupport::WriteBytes(png, testsupport::RgbaPng({{{255, 0, 0, 255}, {0, 0, 255, 128}}}));
     std::unique_ptr<TBitmap> preview = LoadPreviewBitmap(png, clWhite);
     ASSERT_NE(nullptr, preview);
     EXPECT_EQ(2, preview->Width());
@@ -102,8 +106,8 @@ TEST(DialogPreview, PictureFilesAreDrawnThroughTheirFormat) {
     const auto* row = static_cast<const uint8_t*>(preview->ScanLine(0));
     EXPECT_EQ(0, row[0]);  // opaque red: blue, green, red
     EXPECT_EQ(255, row[2]);
-    EXPECT_EQ(apptest::Blend(255, 255, 128), row[4]) << "blue half blended over the background";
-    EXPECT_EQ(apptest::Blend(0, 255, 128), row[6]);
+    EXPECT_EQ(testsupport::Blend(255, 255, 128), row[4]) << "blue half blended over the background";
+    EXPECT_EQ(testsupport::Blend(0, 255, 128), row[6]);
 
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
@@ -115,32 +119,32 @@ TEST(DialogPreview, PictureFilesAreDrawnThroughTheirFormat) {
 }
 
 TEST(DialogPreview, FilesThatDoNotLoadShowNothing) {
-    testutil::TempDir dir;
-    testutil::WriteFile(dir.File("broken.png"), "not really a png");
-    testutil::WriteFile(dir.File("notes.txt"), "text");
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("broken.png"), "not really a png");
+    testsupport::WriteFile(dir.File("notes.txt"), "text");
     for (const std::string& name : {dir.File("broken.png"), dir.File("notes.txt"), dir.File("missing.png"), dir.Path()})
         EXPECT_EQ(nullptr, LoadPreviewBitmap(name, clWhite)) << name;
     // A picture larger than allowed is not drawn either.
-    apptest::WriteBytes(dir.File("big.png"), apptest::RgbPng(50, 50, 1, 2, 3));
+    testsupport::WriteBytes(dir.File("big.png"), testsupport::RgbPng(50, 50, 1, 2, 3));
     EXPECT_EQ(nullptr, LoadPreviewBitmap(dir.File("big.png"), clWhite, 100));
     EXPECT_NE(nullptr, LoadPreviewBitmap(dir.File("big.png"), clWhite, 2500));
 }
 
 // A PNG of width x height noisy RGBA pixels (it hardly compresses) split
 // into IDAT chunks of 4 KiB, so that reading it takes many reads.
-static pngtest::Bytes NoisyPng(int width, int height) {
-    std::vector<pngtest::Bytes> rows;
+static testsupport::Bytes NoisyPng(int width, int height) {
+    std::vector<testsupport::Bytes> rows;
     uint32_t seed = 12345;
     for (int y = 0; y < height; ++y) {
-        pngtest::Bytes row(size_t(width) * 4);
+        testsupport::Bytes row(size_t(width) * 4);
         for (uint8_t& b : row) {
             seed = seed * 1664525u + 1013904223u;
             b = uint8_t(seed >> 24);
         }
         rows.push_back(row);
     }
-    pngtest::Bytes raw = pngtest::FilterNoneRows(rows);
-    return pngtest::PngBuilder()
+    testsupport::Bytes raw = testsupport::FilterNoneRows(rows);
+    return testsupport::PngBuilder()
         .Ihdr(uint32_t(width), uint32_t(height), 8, 6)
         .ImageData(raw, std::vector<size_t>(raw.size() / 4096 + 1, 4096), 1)
         .Iend()
@@ -148,9 +152,9 @@ static pngtest::Bytes NoisyPng(int width, int height) {
 }
 
 TEST(DialogPreview, LoadIsCheckedAtEveryReadAndStopsWhenCancelled) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     std::string png = dir.File("noisy.png");
-    apptest::WriteBytes(png, NoisyPng(64, 64));  // 16 KiB of pixels: more than 4 chunks
+    testsupport::WriteBytes(png, NoisyPng(64, 64));  // 16 KiB of pixels: more than 4 chunks
     int asked = 0;
     std::unique_ptr<TBitmap> preview = LoadPreviewBitmap(png, clWhite, 1 << 24, [&] {
         ++asked;
@@ -276,9 +280,9 @@ TEST(LatestWorker, AJobsErrorIsDroppedAndTheNextJobRuns) {
 
 // ---------------------------------------------------------------- overwrite question
 TEST(DialogOverwrite, SaveDialogAsksBeforeAnExistingFileAndNoGoesBackToTheDialog) {
-    apptest::StartApplication();
-    testutil::TempDir dir;
-    testutil::WriteFile(dir.File("victim.png"), "the user's own picture");
+    testsupport::StartApplication();
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir.File("victim.png"), "the user's own picture");
     std::vector<TMessageBoxView> boxes;
     std::deque<TModalResult> replies;
     MessageBoxHook = [&](const TMessageBoxView& box) {

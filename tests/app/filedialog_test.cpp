@@ -15,7 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app_support.h"
+#include "support/files.h"
+#include "support/png_builder.h"
+#include "support/small_pngs.h"
+#include "support/app_support.h"
 #include "support/temp_dir.h"
 #include "toolkit/forms/dialogs.h"
 #include "toolkit/forms/msgdlg.h"
@@ -25,11 +28,11 @@ namespace {
 class FileDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        apptest::StartApplication();
+        testsupport::StartApplication();
         TOpenDialog::ExecuteHook = nullptr;
-        apptest::WriteBytes(Dir.File("small.png"), apptest::RgbaPng({{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}},
+        testsupport::WriteBytes(Dir.File("small.png"), testsupport::RgbaPng({{{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}},
                                                                      {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}}}));
-        apptest::WriteBytes(Dir.File("other.png"), apptest::RgbPng(5, 4, 200, 100, 0));
+        testsupport::WriteBytes(Dir.File("other.png"), testsupport::RgbPng(5, 4, 200, 100, 0));
     }
     void TearDown() override { MessageBoxHook = nullptr; }
 
@@ -93,7 +96,7 @@ protected:
         button->click();
     }
 
-    testutil::TempDir Dir;
+    testsupport::TempDir Dir;
 };
 
 }  // namespace
@@ -131,11 +134,11 @@ TEST_F(FileDialogTest, PreviewShowsTheFileSelectedWhenTheDialogOpens) {
 // A large picture asked for first and then left for another: the later one
 // is shown, and closing the dialog while one loads is safe.
 TEST_F(FileDialogTest, TheLatestFileWinsAndClosingWhileLoadingIsSafe) {
-    std::vector<pngtest::Bytes> rows(1200, pngtest::Bytes(1600 * 3));
+    std::vector<testsupport::Bytes> rows(1200, testsupport::Bytes(1600 * 3));
     for (size_t y = 0; y < rows.size(); ++y)
         for (size_t i = 0; i < rows[y].size(); ++i) rows[y][i] = uint8_t(i * 7 + y * 13);
-    pngtest::Bytes raw = pngtest::FilterNoneRows(rows);
-    apptest::WriteBytes(Dir.File("large.png"), pngtest::PngBuilder()
+    testsupport::Bytes raw = testsupport::FilterNoneRows(rows);
+    testsupport::WriteBytes(Dir.File("large.png"), testsupport::PngBuilder()
                                                    .Ihdr(1600, 1200, 8, 2)
                                                    .ImageData(raw, std::vector<size_t>(200, 8192), 1)
                                                    .Iend()
@@ -163,7 +166,7 @@ TEST_F(FileDialogTest, TheLatestFileWinsAndClosingWhileLoadingIsSafe) {
 }
 
 TEST_F(FileDialogTest, SaveDialogAsksBeforeReplacingAFileAndNoKeepsItOpen) {
-    testutil::WriteFile(Dir.File("victim.png"), "the user's own picture");
+    testsupport::WriteFile(Dir.File("victim.png"), "the user's own picture");
     std::vector<TMessageBoxView> boxes;
     std::vector<TModalResult> replies = {mrNo, mrYes};
     MessageBoxHook = [&](const TMessageBoxView& box) {
@@ -190,7 +193,7 @@ TEST_F(FileDialogTest, SaveDialogAsksBeforeReplacingAFileAndNoKeepsItOpen) {
     EXPECT_TRUE(chosen);
     EXPECT_EQ(Dir.File("victim.png"), dialog.FileName);
     EXPECT_EQ(2u, boxes.size());
-    EXPECT_EQ("the user's own picture", testutil::ReadFile(Dir.File("victim.png"))) << "the dialog writes nothing";
+    EXPECT_EQ("the user's own picture", testsupport::ReadFile(Dir.File("victim.png"))) << "the dialog writes nothing";
 
     // A new name (with the default extension added) is not asked about.
     chosen = Run(dialog, [&](QFileDialog* window) {
@@ -201,7 +204,7 @@ TEST_F(FileDialogTest, SaveDialogAsksBeforeReplacingAFileAndNoKeepsItOpen) {
     EXPECT_EQ(Dir.File("fresh.bmp"), dialog.FileName);
     EXPECT_EQ(2u, boxes.size());
     // The default extension counts: "victim" stands for victim.bmp.
-    testutil::WriteFile(Dir.File("victim.bmp"), "old mask");
+    testsupport::WriteFile(Dir.File("victim.bmp"), "old mask");
     replies = {mrNo, mrNo, mrNo};
     chosen = Run(dialog, [&](QFileDialog* window) {
         Type(window, "victim");

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "app_support.h"
+#include "support/app_support.h"
 #include "toolkit/forms/forms.h"
 
 namespace {
@@ -22,7 +22,7 @@ void Solid(TBitmap& bitmap, int width, int height, TColor color) {
 class FormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        apptest::StartApplication();
+        testsupport::StartApplication();
         ErrorBoxHook = [this](const std::string& message) { Errors.push_back(message); };
         Form = new TForm(nullptr);
         Form->SetClientSize(200, 100);

@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app_support.h"
+#include "support/rgb.h"
+#include "support/small_pngs.h"
 #include "support/temp_dir.h"
 #include "toolkit/jpeg.h"
 
@@ -23,9 +24,9 @@ void Blocks(TBitmap& bitmap) {
 
 void ExpectNear(TBitmap* bitmap, int x, int y, TColor color, int tolerance) {
     const auto* row = static_cast<const uint8_t*>(bitmap->ScanLine(y));
-    EXPECT_NEAR(apptest::BlueOf(color), row[3 * x], tolerance) << x << "," << y;
-    EXPECT_NEAR(apptest::GreenOf(color), row[3 * x + 1], tolerance) << x << "," << y;
-    EXPECT_NEAR(apptest::RedOf(color), row[3 * x + 2], tolerance) << x << "," << y;
+    EXPECT_NEAR(testsupport::BlueOf(color), row[3 * x], tolerance) << x << "," << y;
+    EXPECT_NEAR(testsupport::GreenOf(color), row[3 * x + 1], tolerance) << x << "," << y;
+    EXPECT_NEAR(testsupport::RedOf(color), row[3 * x + 2], tolerance) << x << "," << y;
 }
 
 bool HaveConvert() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
@@ -71,7 +72,7 @@ TEST(JpegImage, BrokenDataRaisesInvalidGraphicAndKeepsThePicture) {
     const std::vector<uint8_t>& data = good.Data();
     const std::vector<std::vector<uint8_t>> broken = {
         {},                                                    // nothing
-        apptest::RgbaPng({{{1, 2, 3, 4}}}),                    // another format
+        testsupport::RgbaPng({{{1, 2, 3, 4}}}),                    // another format
         std::vector<uint8_t>(data.begin(), data.begin() + 20), // cut inside the headers
         {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x02},                 // a frame header without body
     };
@@ -117,7 +118,7 @@ TEST(JpegImage, IsAPictureFormat) {
     EXPECT_EQ(&TJPEGImage::ClassInfo, TPicture::FindGraphicClass("jpg"));
     EXPECT_EQ(&TJPEGImage::ClassInfo, TPicture::FindGraphicClass("JPEG"));
     EXPECT_NE(std::string::npos, TPicture::GraphicFilter(&TJPEGImage::ClassInfo).find("JPEG Image File (*.jpg)|*.jpg"));
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     TBitmap source;
     Blocks(source);
     TJPEGImage jpeg;
@@ -136,7 +137,7 @@ TEST(JpegImage, IsAPictureFormat) {
 // Grey and CMYK files, as other programs write them.
 TEST(JpegImage, GreyAndCmykFilesDecodeToTheirColours) {
     if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     const std::tuple<const char*, const char*, TColor> files[] = {
         {"grey.jpg", "convert -size 16x16 xc:'rgb(100,100,100)' -colorspace Gray -type Grayscale",
          TColor(RGB(100, 100, 100))},

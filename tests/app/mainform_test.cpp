@@ -4,9 +4,12 @@
 #include <algorithm>
 
 #include "app/maskextract.h"
+#include "support/bmp_reader.h"
+#include "support/rgb.h"
+#include "support/small_pngs.h"
 
-using apptest::Blend;
-using apptest::Rgba;
+using testsupport::Blend;
+using testsupport::Rgba;
 
 namespace {
 
@@ -105,7 +108,7 @@ TEST_F(ToolTest, WorkingObjectsLiveFromCreateToDestroy) {
 }
 
 TEST_F(ToolTest, LoadPngDrawsTheImageBlendedOverTheWindow) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     ASSERT_EQ(1u, Dialogs.size());
     EXPECT_FALSE(Dialogs[0].Save);
@@ -117,9 +120,9 @@ TEST_F(ToolTest, LoadPngDrawsTheImageBlendedOverTheWindow) {
             const Rgba& p = kPixels[y][x];
             TColor shown = At(176 + x, y);
             SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-            EXPECT_EQ(Blend(p.R, apptest::RedOf(kFace), p.A), apptest::RedOf(shown));
-            EXPECT_EQ(Blend(p.G, apptest::GreenOf(kFace), p.A), apptest::GreenOf(shown));
-            EXPECT_EQ(Blend(p.B, apptest::BlueOf(kFace), p.A), apptest::BlueOf(shown));
+            EXPECT_EQ(Blend(p.R, testsupport::RedOf(kFace), p.A), testsupport::RedOf(shown));
+            EXPECT_EQ(Blend(p.G, testsupport::GreenOf(kFace), p.A), testsupport::GreenOf(shown));
+            EXPECT_EQ(Blend(p.B, testsupport::BlueOf(kFace), p.A), testsupport::BlueOf(shown));
         }
     EXPECT_EQ(kFace, At(179, 0)) << "nothing right of the image";
     EXPECT_EQ(kFace, At(176, 2)) << "nothing below it";
@@ -129,9 +132,9 @@ TEST_F(ToolTest, LoadPngDrawsTheImageBlendedOverTheWindow) {
 // The open dialog starts where the last load was, with its file selected,
 // also when that load failed.
 TEST_F(ToolTest, OpenDialogStartsWhereTheLastLoadWas) {
-    testutil::TempDir other;
+    testsupport::TempDir other;
     std::string png = other.File("a.png");
-    apptest::WriteBytes(png, apptest::RgbaPng(kPixels));
+    testsupport::WriteBytes(png, testsupport::RgbaPng(kPixels));
     Answer(png);
     Click(Form1->Label1);
     std::string broken = WritePng("broken.png", {1, 2, 3});
@@ -160,11 +163,11 @@ TEST_F(ToolTest, CancelledLoadChangesNothing) {
 }
 
 TEST_F(ToolTest, FileThatIsNoPngShowsTheHeaderErrorAndKeepsTheDrawing) {
-    Answer(WritePng("red.png", apptest::RgbaPng({{{255, 0, 0, 255}}})));
+    Answer(WritePng("red.png", testsupport::RgbaPng({{{255, 0, 0, 255}}})));
     Click(Form1->Label1);
     ASSERT_EQ(clRed, At(176, 0));
     std::string text = Dir.File("text.png");
-    testutil::WriteFile(text, "this is no picture at all");
+    testsupport::WriteFile(text, "this is no picture at all");
     Answer(text);
     Click(Form1->Label1);
     EXPECT_EQ(std::vector<std::string>{EPngInvalidFileHeaderText}, Errors);
@@ -189,7 +192,7 @@ TEST_F(ToolTest, MakeMaskBeforeAnyLoadShowsTheConversionError) {
 }
 
 TEST_F(ToolTest, MakeMaskShowsTheGreyMaskInIm2) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     EXPECT_TRUE(Errors.empty());
@@ -213,7 +216,7 @@ TEST_F(ToolTest, MakeMaskShowsTheGreyMaskInIm2) {
 }
 
 TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     // A name without extension gets ".bmp".
@@ -226,8 +229,8 @@ TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
     EXPECT_EQ(Dir.Path(), Dialogs[1].InitialDir) << "the image's folder";
     EXPECT_EQ(Dir.File("rgba.mask.bmp"), Dialogs[1].FileName) << "the batch command's name";
     EXPECT_TRUE(Errors.empty());
-    apptest::BmpFile bmp;
-    ASSERT_TRUE(apptest::ReadBmp24(Dir.File("mask.bmp"), bmp));
+    testsupport::BmpFile bmp;
+    ASSERT_TRUE(testsupport::ReadBmp24(Dir.File("mask.bmp"), bmp));
     EXPECT_EQ(3, bmp.Width);
     EXPECT_EQ(2, bmp.Height);
     for (int y = 0; y < 2; ++y)
@@ -236,16 +239,16 @@ TEST_F(ToolTest, SaveMaskWritesA24BitBmpOfTheMask) {
     // A typed ".png" keeps its name and still gets BMP content.
     Answer(Dir.File("named.png"));
     Click(Form1->Label4);
-    ASSERT_TRUE(apptest::ReadBmp24(Dir.File("named.png"), bmp));
+    ASSERT_TRUE(testsupport::ReadBmp24(Dir.File("named.png"), bmp));
     EXPECT_EQ(kPixels[0][1].A, bmp.At(1, 0, 0));
 }
 
 TEST_F(ToolTest, SaveMaskAsksBeforeReplacingAFile) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     std::string victim = Dir.File("victim.png");
-    testutil::WriteFile(victim, "the user's own picture");
+    testsupport::WriteFile(victim, "the user's own picture");
     // No: back to the dialog, which is then cancelled.
     Answer(victim);
     AnswerBox(mrNo);
@@ -254,14 +257,14 @@ TEST_F(ToolTest, SaveMaskAsksBeforeReplacingAFile) {
     ASSERT_EQ(1u, Boxes.size());
     EXPECT_EQ("victim.png already exists.\nDo you want to replace it?", Boxes[0].Text);
     EXPECT_EQ(3u, Dialogs.size());
-    EXPECT_EQ("the user's own picture", testutil::ReadFile(victim));
+    EXPECT_EQ("the user's own picture", testsupport::ReadFile(victim));
     // Yes: replaced by the mask.
     Answer(victim);
     AnswerBox(mrYes);
     Click(Form1->Label4);
     EXPECT_EQ(2u, Boxes.size());
-    apptest::BmpFile bmp;
-    ASSERT_TRUE(apptest::ReadBmp24(victim, bmp));
+    testsupport::BmpFile bmp;
+    ASSERT_TRUE(testsupport::ReadBmp24(victim, bmp));
     EXPECT_EQ(kPixels[1][0].A, bmp.At(0, 1, 0));
 }
 
@@ -274,7 +277,7 @@ TEST_F(ToolTest, SaveMaskBeforeAnyMaskSaysThereIsNoneAndWritesNothing) {
     EXPECT_TRUE(Errors.empty());
     EXPECT_TRUE(Dir.Entries().empty());
     // Nor after an image without alpha channel.
-    Answer(WritePng("rgb.png", apptest::RgbPng(2, 2, 9, 9, 9)));
+    Answer(WritePng("rgb.png", testsupport::RgbPng(2, 2, 9, 9, 9)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     Click(Form1->Label4);
@@ -284,7 +287,7 @@ TEST_F(ToolTest, SaveMaskBeforeAnyMaskSaysThereIsNoneAndWritesNothing) {
 }
 
 TEST_F(ToolTest, SaveMaskThatFailsIsReportedAndWritesNothing) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     Answer(Dir.File("missing-folder/mask.bmp"));
@@ -295,7 +298,7 @@ TEST_F(ToolTest, SaveMaskThatFailsIsReportedAndWritesNothing) {
 }
 
 TEST_F(ToolTest, CancelledSaveWritesNothing) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     Answer("");
@@ -304,7 +307,7 @@ TEST_F(ToolTest, CancelledSaveWritesNothing) {
 }
 
 TEST_F(ToolTest, ClearErasesTheDrawingButKeepsTheMaskAndTheImage) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     ASSERT_EQ(TColor(RGB(255, 255, 255)), At(488, 0));
@@ -324,7 +327,7 @@ TEST_F(ToolTest, ClearErasesTheDrawingButKeepsTheMaskAndTheImage) {
 TEST_F(ToolTest, WideImageCoversIm2UntilIm2Repaints) {
     std::vector<std::vector<Rgba>> row(1, std::vector<Rgba>(400, Rgba{0, 0, 255, 255}));
     row[0][0].A = 200;  // a mask that is not all white
-    Answer(WritePng("wide.png", apptest::RgbaPng(row)));
+    Answer(WritePng("wide.png", testsupport::RgbaPng(row)));
     Click(Form1->Label1);
     EXPECT_EQ(clBlue, At(500, 0)) << "drawn over im2's area";
     Click(Form1->Label2);
@@ -334,12 +337,12 @@ TEST_F(ToolTest, WideImageCoversIm2UntilIm2Repaints) {
 }
 
 TEST_F(ToolTest, MakeMaskOnAnImageWithoutAlphaSaysSoAndKeepsTheEarlierMask) {
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     ASSERT_TRUE(Messages.empty());
     TGraphic* before = Form1->im2->Picture()->Graphic();
-    Answer(WritePng("rgb.png", apptest::RgbPng(5, 5, 9, 9, 9)));
+    Answer(WritePng("rgb.png", testsupport::RgbPng(5, 5, 9, 9, 9)));
     Click(Form1->Label1);
     Click(Form1->Label2);
     EXPECT_EQ(std::vector<std::string>{"The image has no alpha channel, so no mask was made from it."}, Messages);
@@ -349,8 +352,8 @@ TEST_F(ToolTest, MakeMaskOnAnImageWithoutAlphaSaysSoAndKeepsTheEarlierMask) {
     Answer(Dir.File("kept.bmp"));
     Click(Form1->Label4);
     EXPECT_EQ(Dir.File("rgba.mask.bmp"), Dialogs.back().FileName);
-    apptest::BmpFile bmp;
-    ASSERT_TRUE(apptest::ReadBmp24(Dir.File("kept.bmp"), bmp));
+    testsupport::BmpFile bmp;
+    ASSERT_TRUE(testsupport::ReadBmp24(Dir.File("kept.bmp"), bmp));
     EXPECT_EQ(3, bmp.Width) << "the previous mask is saved";
 }
 

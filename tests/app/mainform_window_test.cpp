@@ -16,10 +16,13 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "support/files.h"
+#include "support/small_pngs.h"
+#include "support/png_builder.h"
 #include "app/toolargs.h"
 #include "toolkit/forms/qt_p.h"
 
-using apptest::Rgba;
+using testsupport::Rgba;
 
 namespace {
 
@@ -98,7 +101,7 @@ TEST_F(ToolTest, KeysRunTheFourCommandsAndTheLabelsTooltipsNameThem) {
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
 
     QWidget* frame = Frame(Form1);
-    Answer(WritePng("rgba.png", apptest::RgbaPng(kPixels)));
+    Answer(WritePng("rgba.png", testsupport::RgbaPng(kPixels)));
     QTest::keyClick(frame, Qt::Key_O, Qt::ControlModifier);
     ASSERT_EQ(1u, Dialogs.size());
     EXPECT_EQ(clRed, At(176, 0));
@@ -107,7 +110,7 @@ TEST_F(ToolTest, KeysRunTheFourCommandsAndTheLabelsTooltipsNameThem) {
     EXPECT_EQ(TColor(RGB(100, 100, 100)), At(489, 0));
     Answer(Dir.File("keys.bmp"));
     QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_TRUE(apptest::FileExists(Dir.File("keys.bmp")));
+    EXPECT_TRUE(testsupport::FileExists(Dir.File("keys.bmp")));
     QTest::keyClick(frame, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(kFace, At(176, 0)) << "cleared";
     EXPECT_TRUE(Errors.empty());
@@ -115,7 +118,7 @@ TEST_F(ToolTest, KeysRunTheFourCommandsAndTheLabelsTooltipsNameThem) {
 
 TEST_F(ToolTest, DroppedPngLoadsLikeLoadPng) {
     ShowMainWindow();
-    std::string png = WritePng("dropped.png", apptest::RgbaPng(kPixels));
+    std::string png = WritePng("dropped.png", testsupport::RgbaPng(kPixels));
     EXPECT_TRUE(DropFiles({QUrl::fromLocalFile(QString::fromStdString(png)).toString()}, QPoint(600, 300)));
     EXPECT_EQ(clRed, At(176, 0));
     EXPECT_EQ(2, SourcePng->PixelWidth());
@@ -126,7 +129,7 @@ TEST_F(ToolTest, DroppedPngLoadsLikeLoadPng) {
     EXPECT_EQ(Dir.File("dropped.mask.bmp"), Dialogs.back().FileName);
 
     // Onto the command strip too; of several files the first.
-    std::string second = WritePng("second.png", apptest::RgbaPng({{{0, 255, 0, 255}}}));
+    std::string second = WritePng("second.png", testsupport::RgbaPng({{{0, 255, 0, 255}}}));
     EXPECT_TRUE(DropFiles({QUrl::fromLocalFile(QString::fromStdString(second)).toString(),
                            QUrl::fromLocalFile(QString::fromStdString(png)).toString()},
                           QPoint(70, 230)));
@@ -135,7 +138,7 @@ TEST_F(ToolTest, DroppedPngLoadsLikeLoadPng) {
 
     // A file that is no PNG fails as it would after the dialog.
     std::string text = Dir.File("notes.png");
-    testutil::WriteFile(text, "no picture");
+    testsupport::WriteFile(text, "no picture");
     EXPECT_TRUE(DropFiles({QUrl::fromLocalFile(QString::fromStdString(text)).toString()}, QPoint(600, 300)));
     EXPECT_EQ(std::vector<std::string>{EPngInvalidFileHeaderText}, Errors);
 
@@ -145,7 +148,7 @@ TEST_F(ToolTest, DroppedPngLoadsLikeLoadPng) {
 }
 
 TEST_F(ToolTest, FileNamedAtStartLoadsOnceTheMessageLoopRuns) {
-    std::string png = WritePng("start.png", apptest::RgbaPng(kPixels));
+    std::string png = WritePng("start.png", testsupport::RgbaPng(kPixels));
     Form1->LoadPngAtStart(png);
     EXPECT_TRUE(SourcePng->IsEmpty()) << "not before the loop runs";
     ShowMainWindow();
@@ -215,7 +218,7 @@ TEST_F(ToolTest, BoxesStandInTheMiddleOfTheMainWindow) {
         return true;
     };
     std::string text = Dir.File("text.png");
-    testutil::WriteFile(text, "no picture");
+    testsupport::WriteFile(text, "no picture");
     Answer(text);
     Click(Form1->Label1);   // an error box after a dialog
     Click(Form1->Label2);   // an error box without one
@@ -236,11 +239,11 @@ namespace {
 // Runs the window program with the environment changes and returns its exit
 // status; its standard error goes to err.
 int RunTool(const std::string& environment, const std::string& arguments, std::string& err) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     std::string errFile = dir.File("err");
     std::string command = "env " + environment + " '" + ALPHAMASK_EXE + "' " + arguments + " >/dev/null 2>'" + errFile + "'";
     int status = std::system(command.c_str());
-    err = testutil::ReadFile(errFile);
+    err = testsupport::ReadFile(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

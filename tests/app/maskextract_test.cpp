@@ -4,16 +4,17 @@
 #include <memory>
 
 #include "app/maskextract.h"
-#include "app_support.h"
+#include "support/png_builder.h"
+#include "support/small_pngs.h"
 
-using apptest::Rgba;
-using pngtest::Bytes;
+using testsupport::Rgba;
+using testsupport::Bytes;
 
 namespace {
 
 void LoadPng(TPNGObject& png, const Bytes& bytes) {
     TMemoryStream stream;
-    pngtest::FillStream(stream, bytes);
+    testsupport::FillStream(stream, bytes);
     png.LoadFromStream(&stream);
 }
 
@@ -27,9 +28,9 @@ struct MaskCase {
 Bytes Rgba16Png() {
     // Two pixels: alpha 0x12FF and 0xFE01; the mask takes the high bytes.
     std::vector<uint16_t> samples = {0xFFFF, 0, 0, 0x12FF, 0, 0xFFFF, 0, 0xFE01};
-    return pngtest::PngBuilder()
+    return testsupport::PngBuilder()
         .Ihdr(2, 1, 16, 6)
-        .ImageData(pngtest::FilterNoneRows({pngtest::PackRow(samples, 16)}))
+        .ImageData(testsupport::FilterNoneRows({testsupport::PackRow(samples, 16)}))
         .Iend()
         .Build();
 }
@@ -37,15 +38,15 @@ Bytes Rgba16Png() {
 std::vector<MaskCase> MaskCases() {
     return {
         {"rgba8",
-         apptest::RgbaPng({{{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}},
+         testsupport::RgbaPng({{{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 0}},
                            {{10, 20, 30, 64}, {200, 100, 50, 1}, {1, 2, 3, 254}}}),
          {{255, 128, 0}, {64, 1, 254}}},
         // Grey values play no part, only the alpha samples.
-        {"grey_alpha8", apptest::GreyAlphaPng({{{0, 200}, {255, 7}}, {{128, 0}, {9, 255}}}), {{200, 7}, {0, 255}}},
+        {"grey_alpha8", testsupport::GreyAlphaPng({{{0, 200}, {255, 7}}, {{128, 0}, {9, 255}}}), {{200, 7}, {0, 255}}},
         {"rgba16_high_byte", Rgba16Png(), {{0x12, 0xFE}}},
-        {"one_pixel", apptest::RgbaPng({{{1, 2, 3, 77}}}), {{77}}},
+        {"one_pixel", testsupport::RgbaPng({{{1, 2, 3, 77}}}), {{77}}},
         // Row order: a tall image whose rows differ.
-        {"row_order", apptest::RgbaPng({{{0, 0, 0, 10}}, {{0, 0, 0, 20}}, {{0, 0, 0, 30}}, {{0, 0, 0, 40}}}),
+        {"row_order", testsupport::RgbaPng({{{0, 0, 0, 10}}, {{0, 0, 0, 20}}, {{0, 0, 0, 30}}, {{0, 0, 0, 40}}}),
          {{10}, {20}, {30}, {40}}},
     };
 }
@@ -101,7 +102,7 @@ TEST(ExtractAlphaMask, GreyMaskEqualsAlphaForEveryImageWithAlpha) {
 
 TEST(ExtractAlphaMask, RunningTwiceGivesTheSamePicture) {
     TPNGObject png;
-    LoadPng(png, apptest::RgbaPng({{{9, 9, 9, 33}, {9, 9, 9, 250}}}));
+    LoadPng(png, testsupport::RgbaPng({{{9, 9, 9, 33}, {9, 9, 9, 250}}}));
     TBitmap work, mask;
     ASSERT_TRUE(ExtractAlphaMask(&png, &work, &mask));
     ASSERT_TRUE(ExtractAlphaMask(&png, &work, &mask));
@@ -111,32 +112,33 @@ TEST(ExtractAlphaMask, RunningTwiceGivesTheSamePicture) {
 TEST(ExtractAlphaMask, BitmapsFollowTheSizeOfEachNewImage) {
     TBitmap work, mask;
     TPNGObject large;
-    LoadPng(large, apptest::RgbaPng({{{0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 3}},
+    LoadPng(large, testsupport::RgbaPng({{{0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 3}},
                                      {{0, 0, 0, 4}, {0, 0, 0, 5}, {0, 0, 0, 6}}}));
     ASSERT_TRUE(ExtractAlphaMask(&large, &work, &mask));
     TPNGObject small;
-    LoadPng(small, apptest::RgbaPng({{{0, 0, 0, 99}}}));
+    LoadPng(small, testsupport::RgbaPng({{{0, 0, 0, 99}}}));
     ASSERT_TRUE(ExtractAlphaMask(&small, &work, &mask));
     ExpectMask(mask, {{99}}, "smaller image");
 }
 
 TEST(ExtractAlphaMask, ImagesWithoutAlphaChannelLeaveTheMaskAlone) {
     std::vector<std::pair<const char*, Bytes>> files = {
-        {"rgb", apptest::RgbPng(2, 2, 1, 2, 3)},
-        {"rgb_trns", pngtest::PngBuilder()
+        {"rgb", testsupport::RgbPng(2, 2, 1, 2, 3)},
+        {"rgb_trns", testsupport::PngBuilder()
                          .Ihdr(1, 1, 8, 2)
                          .Chunk("tRNS", {0, 1, 0, 2, 0, 3})
-                         .ImageData(pngtest::FilterNoneRows({{1, 2, 3}}))
+                         .ImageData(testsupport::FilterNoneRows({{1, 2, 3}}))
                          .Iend()
                          .Build()},
-        {"indexed_trns", pngtest::PngBuilder()
+        {"indexed_trns", testsupport::PngBuilder()
                              .Ihdr(1, 1, 8, 3)
                              .Chunk("PLTE", {10, 20, 30, 40, 50, 60})
                              .Chunk("tRNS", {0, 128})
-                             .ImageData(pngtest::FilterNoneRows({{1}}))
+                             .ImageData(testsupport::FilterNoneRows({{1}}))
                              .Iend()
                              .Build()},
-        {"grey", pngtest::PngBuilder().Ihdr(1, 1, 8, 0).ImageData(pngtest::FilterNoneRows({{5}})).Iend().Build()},
+        {"grey",
+         testsupport::PngBuilder().Ihdr(1, 1, 8, 0).ImageData(testsupport::FilterNoneRows({{5}})).Iend().Build()},
     };
     for (const auto& [name, file] : files) {
         SCOPED_TRACE(name);
@@ -187,9 +189,9 @@ TEST(ExtractAlphaMask, HeaderWithoutStorageIsAnError) {
 
 TEST(ExtractAlphaMask, FailedHeaderReadIsAnError) {
     // Bit depth 3 is no valid depth: the header chunk stays without pixels.
-    Bytes file = pngtest::PngBuilder()
-                     .Chunk("IHDR", pngtest::IhdrBody(4, 4, 3, 6))
-                     .ImageData(pngtest::FilterNoneRows({{0}}))
+    Bytes file = testsupport::PngBuilder()
+                     .Chunk("IHDR", testsupport::IhdrBody(4, 4, 3, 6))
+                     .ImageData(testsupport::FilterNoneRows({{0}}))
                      .Iend()
                      .Build();
     TPNGObject png;

@@ -10,7 +10,8 @@
 
 #include "app/Unit1.h"
 #include "app/Unit2.h"
-#include "app_support.h"
+#include "support/app_support.h"
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "toolkit/forms/msgdlg.h"
 
@@ -26,7 +27,7 @@ protected:
     };
 
     void SetUp() override {
-        apptest::StartApplication();
+        testsupport::StartApplication();
         // The boxes are shown and answered: error boxes with OK, others as
         // the test said beforehand (OK when it said nothing).
         MessageBoxHook = [this](const TMessageBoxView& box) {
@@ -81,13 +82,13 @@ protected:
     // The window's surface at a client point.
     TColor At(int x, int y) { return Form1->Canvas()->Pixel(x, y); }
 
-    std::string WritePng(const std::string& name, const pngtest::Bytes& bytes) {
+    std::string WritePng(const std::string& name, const testsupport::Bytes& bytes) {
         std::string path = Dir.File(name);
-        apptest::WriteBytes(path, bytes);
+        testsupport::WriteBytes(path, bytes);
         return path;
     }
 
-    testutil::TempDir Dir;
+    testsupport::TempDir Dir;
     std::deque<std::string> Answers;
     std::deque<TModalResult> BoxAnswers;
     std::vector<DialogSeen> Dialogs;

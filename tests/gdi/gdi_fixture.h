@@ -1,6 +1,6 @@
 // Helpers for the GDI tests: bitmaps selected into their own memory DC, a
-// BITMAPINFO with a full colour table, and a fixture that fails a test that
-// leaves GDI objects or DCs behind.
+// BITMAPINFO with a full colour table, and the fixture that fails a test
+// that leaves GDI objects or DCs behind.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gdi/wingdi.h"
+#include "support/gdi_balance.h"
 
 struct FullBitmapInfo {
     BITMAPINFOHEADER header;
@@ -84,20 +85,4 @@ private:
     int height_;
 };
 
-// Fails the test when it ends with more or fewer live GDI objects or DCs
-// than it started with.
-class GdiTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        objects_ = GdiLiveObjectCount();
-        dcs_ = GdiLiveDCCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(GdiLiveObjectCount(), objects_) << "GDI objects leaked or freed twice";
-        EXPECT_EQ(GdiLiveDCCount(), dcs_) << "device contexts leaked";
-    }
-
-private:
-    int objects_ = 0;
-    int dcs_ = 0;
-};
+using GdiTest = testsupport::GdiBalanceTest;

@@ -1,33 +1,51 @@
-// An independent PNG decoder for tests: libpng reads a PNG byte stream into
-// its samples exactly as the file holds them (no gamma, no scaling, no
-// palette expansion, Adam7 undone), one uint16_t per sample.
+// libpng as an independent PNG decoder: the tests' oracle, and the
+// benchmark's reader of the images it encodes and of what it wrote. Reads the
+// whole file, IEND included, with every CRC checked.
 #pragma once
 
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace pngtest {
+namespace testsupport {
+
+// How the rows come out.
+enum class LibpngRows {
+    AsStored,  // the file's samples untouched: sub-byte samples packed, 16-bit big-endian
+    Rgba8,     // 8-bit RGBA: palettes expanded, tRNS turned into alpha, 16-bit cut to the high byte, grey spread to RGB
+};
 
 struct LibpngImage {
+    bool Ok = false;
+    std::string Error;  // libpng's message when it refused the file
+    std::vector<std::string> Warnings;
+
+    // The header as the file gives it.
     uint32_t Width = 0;
     uint32_t Height = 0;
     int BitDepth = 0;
     int ColorType = 0;
     int Interlace = 0;
-    int Channels = 0;  // samples per pixel: 1 (grey, index), 2, 3 or 4
-    // Height rows of Width * Channels samples, top row first, in file order
-    // (red, green, blue, alpha; grey, alpha), each at its full bit depth.
-    std::vector<uint16_t> Samples;
-    std::vector<std::array<uint8_t, 3>> Palette;  // red, green, blue
+    int Channels = 0;  // samples per pixel in the file, by libpng
 
-    uint16_t Sample(uint32_t x, uint32_t y, int channel) const {
-        return Samples[(size_t(y) * Width + x) * Channels + channel];
-    }
+    // Height rows of RowBytes, top row first, Adam7 undone, laid out as asked.
+    size_t RowBytes = 0;
+    std::vector<uint8_t> Pixels;
+
+    std::vector<uint8_t> Palette;       // red, green, blue of each entry
+    std::vector<uint8_t> PaletteAlpha;  // the tRNS entries of a palette image
+    bool HasKeyColor = false;           // a tRNS key of a grey or RGB image
+    uint16_t KeyGray = 0, KeyRed = 0, KeyGreen = 0, KeyBlue = 0;
+
+    const uint8_t* Row(uint32_t y) const { return Pixels.data() + RowBytes * y; }
+    // Rows as stored: sample c of pixel (x, y) at its full bit depth, and all
+    // the samples of row y.
+    uint16_t Sample(uint32_t x, uint32_t y, int c) const;
+    std::vector<uint16_t> RowSamples(uint32_t y) const;
 };
 
-// Decodes the bytes; false with libpng's message in error when it refuses them.
-bool ReadWithLibpng(const std::vector<uint8_t>& file, LibpngImage& image, std::string& error);
+LibpngImage ReadWithLibpng(const uint8_t* data, size_t size, LibpngRows rows = LibpngRows::AsStored);
+LibpngImage ReadWithLibpng(const std::vector<uint8_t>& file, LibpngRows rows = LibpngRows::AsStored);
 
-}  // namespace pngtest
+}  // namespace testsupport

@@ -5,24 +5,17 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace pngtest {
+namespace testsupport {
+
+Bytes PngSignature() { return {137, 80, 78, 71, 13, 10, 26, 10}; }
 
 uint32_t Crc32(const std::string& type, const Bytes& data) {
     uint8_t typeBytes[4] = {};
     std::copy_n(type.begin(), std::min<size_t>(type.size(), 4), typeBytes);
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, typeBytes, 4);
-    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
-    return static_cast<uint32_t>(crc);
-}
-
-void AppendBe32(Bytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void AppendBe16(Bytes& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
+    if (!data.empty()) crc = crc32(crc, data.data(), uInt(data.size()));
+    return uint32_t(crc);
 }
 
 Bytes IhdrBody(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colorType,
@@ -34,13 +27,16 @@ Bytes IhdrBody(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colorT
     return body;
 }
 
-Bytes Compress(const Bytes& raw, int level) {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    Bytes out(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
-        throw std::runtime_error("zlib compress2 failed");
-    out.resize(size);
-    return out;
+Bytes GamaBody(uint32_t value) {
+    Bytes body;
+    AppendBe32(body, value);
+    return body;
+}
+
+Bytes PaletteBody(const std::vector<Rgb>& colors) {
+    Bytes body;
+    for (const Rgb& c : colors) body.insert(body.end(), {c.R, c.G, c.B});
+    return body;
 }
 
 Bytes PackRow(const std::vector<uint16_t>& samples, int bitDepth) {
@@ -55,8 +51,8 @@ Bytes PackRow(const std::vector<uint16_t>& samples, int bitDepth) {
     const unsigned mask = (1u << bitDepth) - 1;
     row.assign((samples.size() + perByte - 1) / perByte, 0);
     for (size_t i = 0; i < samples.size(); ++i) {
-        int shift = 8 - bitDepth * (static_cast<int>(i % perByte) + 1);
-        row[i / perByte] |= static_cast<uint8_t>((samples[i] & mask) << shift);
+        int shift = 8 - bitDepth * (int(i % perByte) + 1);
+        row[i / perByte] |= uint8_t((samples[i] & mask) << shift);
     }
     return row;
 }
@@ -71,12 +67,12 @@ Bytes FilterNoneRows(const std::vector<Bytes>& rows) {
 }
 
 PngBuilder::PngBuilder(bool withSignature) {
-    if (withSignature) Data_ = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (withSignature) Data_ = PngSignature();
 }
 
 PngBuilder& PngBuilder::Chunk(const std::string& type, const Bytes& data, Crc crc) {
-    AppendBe32(Data_, static_cast<uint32_t>(data.size()));
-    for (size_t i = 0; i < 4; ++i) Data_.push_back(i < type.size() ? static_cast<uint8_t>(type[i]) : 0);
+    AppendBe32(Data_, uint32_t(data.size()));
+    for (size_t i = 0; i < 4; ++i) Data_.push_back(i < type.size() ? uint8_t(type[i]) : 0);
     Data_.insert(Data_.end(), data.begin(), data.end());
     uint32_t value = Crc32(type, data);
     AppendBe32(Data_, crc == Crc::Correct ? value : ~value);
@@ -93,13 +89,11 @@ PngBuilder& PngBuilder::Ihdr(uint32_t width, uint32_t height, uint8_t bitDepth, 
     return Chunk("IHDR", IhdrBody(width, height, bitDepth, colorType, 0, 0, interlace));
 }
 
-PngBuilder& PngBuilder::ImageData(const Bytes& rawImage, const std::vector<size_t>& pieceSizes,
-                                  int level) {
+PngBuilder& PngBuilder::ImageData(const Bytes& rawImage, const std::vector<size_t>& pieceSizes, int level) {
     return CompressedImageData(Compress(rawImage, level), pieceSizes);
 }
 
-PngBuilder& PngBuilder::CompressedImageData(const Bytes& zlibStream,
-                                            const std::vector<size_t>& pieceSizes) {
+PngBuilder& PngBuilder::CompressedImageData(const Bytes& zlibStream, const std::vector<size_t>& pieceSizes) {
     size_t offset = 0;
     for (size_t size : pieceSizes) {
         size_t take = std::min(size, zlibStream.size() - offset);
@@ -119,10 +113,4 @@ std::unique_ptr<TMemoryStream> PngBuilder::Stream() const {
     return stream;
 }
 
-void FillStream(TMemoryStream& stream, const Bytes& bytes) {
-    stream.Clear();
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    stream.SetPosition(0);
-}
-
-}  // namespace pngtest
+}  // namespace testsupport

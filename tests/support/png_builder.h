@@ -1,7 +1,7 @@
 // Builds PNG byte streams chunk by chunk, so that each test makes exactly the
 // file it needs: well-formed ones, and ones broken in one chosen way.
 //
-//   std::vector<uint8_t> png = PngBuilder()
+//   Bytes png = PngBuilder()
 //       .Ihdr(2, 2, 8, 2)
 //       .ImageData(FilterNoneRows({{255, 0, 0, 0, 255, 0}, {0, 0, 255, 9, 9, 9}}))
 //       .Iend()
@@ -13,22 +13,28 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/classes.h"
+#include "support/bytes.h"
+#include "support/memory_stream.h"
+#include "support/rgb.h"
+#include "support/zlib_stream.h"
 
-namespace pngtest {
+namespace testsupport {
 
-using Bytes = std::vector<uint8_t>;
-
+// The 8 bytes every PNG file starts with.
+Bytes PngSignature();
 // The PNG standard's CRC-32 over the chunk type and data, computed with zlib.
 uint32_t Crc32(const std::string& type, const Bytes& data);
 
-// The 13-byte body of an IHDR chunk.
+// ---------------------------------------------------------------- chunk bodies
+// The 13 bytes of an IHDR chunk.
 Bytes IhdrBody(uint32_t width, uint32_t height, uint8_t bitDepth, uint8_t colorType,
                uint8_t compression = 0, uint8_t filter = 0, uint8_t interlace = 0);
+// The 4 bytes of a gAMA chunk.
+Bytes GamaBody(uint32_t value);
+// A PLTE chunk of the colours.
+Bytes PaletteBody(const std::vector<Rgb>& colors);
 
-// zlib stream of the bytes (level as for deflateInit).
-Bytes Compress(const Bytes& raw, int level = 6);
-
+// ---------------------------------------------------------------- image data
 // Packs samples of bitDepth bits (1, 2, 4, 8 or 16) into a row of bytes as
 // the PNG standard lays them out: leftmost sample in the most significant
 // bits, 16-bit samples big-endian, the last byte padded with zero bits.
@@ -37,10 +43,7 @@ Bytes PackRow(const std::vector<uint16_t>& samples, int bitDepth);
 // Raw image data with filter type 0 (None) in front of every row.
 Bytes FilterNoneRows(const std::vector<Bytes>& rows);
 
-// Big-endian numbers.
-void AppendBe32(Bytes& out, uint32_t value);
-void AppendBe16(Bytes& out, uint16_t value);
-
+// ---------------------------------------------------------------- the builder
 enum class Crc { Correct, Wrong };
 
 class PngBuilder {
@@ -77,7 +80,4 @@ private:
     Bytes Data_;
 };
 
-// Fills the stream with the bytes (replacing its content), position 0.
-void FillStream(TMemoryStream& stream, const Bytes& bytes);
-
-}  // namespace pngtest
+}  // namespace testsupport

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace testutil {
+namespace testsupport {
 
 class TempDir {
 public:
@@ -23,7 +23,4 @@ private:
     std::string Path_;
 };
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content);
-
-}  // namespace testutil
+}  // namespace testsupport

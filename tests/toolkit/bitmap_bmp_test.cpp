@@ -146,7 +146,7 @@ TEST_F(BmpFiles, BrokenFilesAreRefusedAndLeaveTheBitmapAlone) {
 // "x,y: (...)  #RRGGBB ..." per pixel.
 TEST_F(BmpFiles, ImageMagickReadsOurFilesTheRightWayUp) {
     if (std::system("command -v convert > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is missing";
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     for (TPixelFormat format : {pf24bit, pf8bit, pf1bit}) {
         SCOPED_TRACE(testing::Message() << "format " << format);
         TBitmap bitmap;

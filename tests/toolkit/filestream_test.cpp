@@ -7,37 +7,18 @@
 
 #include <string>
 
+#include "support/error_message.h"
+#include "support/files.h"
+#include "support/stream_text.h"
 #include "support/temp_dir.h"
 #include "toolkit/classes.h"
 
-using testutil::ReadFile;
-using testutil::TempDir;
-using testutil::WriteFile;
-
-namespace {
-
-std::string ReadAll(TStream& stream, int64_t count) {
-    std::string text(static_cast<size_t>(count), '\0');
-    text.resize(static_cast<size_t>(stream.Read(&text[0], count)));
-    return text;
-}
-
-void WriteText(TStream& stream, const std::string& text) {
-    stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-}
-
-// Runs the action and returns the message of the error of class E it raises.
-template <class E, class F>
-std::string ErrorText(F&& action) {
-    try {
-        action();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(no error of the expected class)";
-}
-
-}  // namespace
+using testsupport::ErrorMessage;
+using testsupport::ReadAll;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+using testsupport::WriteText;
 
 TEST(FileStream, CreateWriteReadBack) {
     TempDir dir;
@@ -106,21 +87,21 @@ TEST(FileStream, OffsetsBeyondTwoGigabytes) {
 TEST(FileStream, OpenFailuresNameTheFileAndTheReason) {
     TempDir dir;
     const std::string missing = dir.File("missing.png");
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(missing, fmOpenRead); }),
+    EXPECT_EQ(ErrorMessage<EFOpenError>([&] { TFileStream s(missing, fmOpenRead); }),
               "Cannot open file \"" + missing + "\". No such file or directory");
     // Linux would open a folder for reading; the stream refuses at once.
-    EXPECT_EQ(ErrorText<EFOpenError>([&] { TFileStream s(dir.Path(), fmOpenRead | fmShareDenyWrite); }),
+    EXPECT_EQ(ErrorMessage<EFOpenError>([&] { TFileStream s(dir.Path(), fmOpenRead | fmShareDenyWrite); }),
               "Cannot open file \"" + dir.Path() + "\". Is a directory");
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(dir.Path(), fmCreate); }),
+    EXPECT_EQ(ErrorMessage<EFCreateError>([&] { TFileStream s(dir.Path(), fmCreate); }),
               "Cannot create file \"" + dir.Path() + "\". Is a directory");
 
     // Failures that happen even for root: a missing folder, a file as folder.
     const std::string underMissing = dir.File("no/such/folder/x.bmp");
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(underMissing, fmCreate); }),
+    EXPECT_EQ(ErrorMessage<EFCreateError>([&] { TFileStream s(underMissing, fmCreate); }),
               "Cannot create file \"" + underMissing + "\". No such file or directory");
     WriteFile(dir.File("plain"), "x");
     const std::string inFile = dir.File("plain/x.bmp");
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { TFileStream s(inFile, fmCreate); }),
+    EXPECT_EQ(ErrorMessage<EFCreateError>([&] { TFileStream s(inFile, fmCreate); }),
               "Cannot create file \"" + inFile + "\". Not a directory");
 }
 
@@ -131,19 +112,19 @@ TEST(FileStream, FailingSystemCallsRaiseReadAndWriteErrors) {
     {
         TFileStream readOnly(name, fmOpenRead);
         char c = 'x';
-        EXPECT_EQ(ErrorText<EWriteError>([&] { readOnly.Write(&c, 1); }),
+        EXPECT_EQ(ErrorMessage<EWriteError>([&] { readOnly.Write(&c, 1); }),
                   "Cannot write file \"" + name + "\". Bad file descriptor");
     }
     {
         TFileStream writeOnly(name, fmOpenWrite);
         char c;
-        EXPECT_EQ(ErrorText<EReadError>([&] { writeOnly.Read(&c, 1); }),
+        EXPECT_EQ(ErrorMessage<EReadError>([&] { writeOnly.Read(&c, 1); }),
                   "Cannot read file \"" + name + "\". Bad file descriptor");
     }
     // A full disk says so.
     if (access("/dev/full", W_OK) == 0) {
         TFileStream full("/dev/full", fmOpenWrite);
-        EXPECT_EQ(ErrorText<EWriteError>([&] { WriteText(full, "data"); }),
+        EXPECT_EQ(ErrorMessage<EWriteError>([&] { WriteText(full, "data"); }),
                   "Cannot write file \"/dev/full\". No space left on device");
     }
 }
@@ -201,7 +182,7 @@ TEST(AtomicSave, AWriterThatFailsLeavesTheEarlierFileAndNoTemporary) {
 TEST(AtomicSave, AWriteErrorNamesTheTargetNotTheTemporary) {
     TempDir dir;
     const std::string name = dir.File("mask.bmp");
-    std::string message = ErrorText<EWriteError>([&] {
+    std::string message = ErrorMessage<EWriteError>([&] {
         SaveFileAtomically(name, [](TStream* s) {
             auto* file = static_cast<TFileStream*>(s);
             throw EWriteError("Cannot write file \"" + file->FileName() + "\". No space left on device");
@@ -224,12 +205,12 @@ TEST(AtomicSave, NewFileGetsTheUsualModeNotThePrivateOne) {
 TEST(AtomicSave, AFolderThatCannotTakeTheFileIsReportedForTheTarget) {
     TempDir dir;
     const std::string underMissing = dir.File("gone/out.bmp");
-    EXPECT_EQ(ErrorText<EFCreateError>(
+    EXPECT_EQ(ErrorMessage<EFCreateError>(
                   [&] { SaveFileAtomically(underMissing, [](TStream*) {}); }),
               "Cannot create file \"" + underMissing + "\". No such file or directory");
     WriteFile(dir.File("plain"), "x");
     const std::string inFile = dir.File("plain/out.bmp");
-    EXPECT_EQ(ErrorText<EFCreateError>([&] { SaveFileAtomically(inFile, [](TStream*) {}); }),
+    EXPECT_EQ(ErrorMessage<EFCreateError>([&] { SaveFileAtomically(inFile, [](TStream*) {}); }),
               "Cannot create file \"" + inFile + "\". Not a directory");
 }
 
@@ -239,7 +220,7 @@ TEST(AtomicSave, AFailedCommitRaisesAndRemovesTheTemporary) {
     const std::string name = dir.File("taken");
     ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
     WriteFile(name + "/inside", "x");
-    EXPECT_EQ(ErrorText<EFCreateError>(
+    EXPECT_EQ(ErrorMessage<EFCreateError>(
                   [&] { SaveFileAtomically(name, [](TStream* s) { WriteText(*s, "data"); }); }),
               "Cannot create file \"" + name + "\". Is a directory");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"taken"});

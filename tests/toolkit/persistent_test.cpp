@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "support/error_message.h"
 #include "toolkit/classes.h"
 
 namespace {
@@ -47,12 +48,7 @@ public:
 };
 
 std::string AssignMessage(TPersistent& dest, TPersistent* source) {
-    try {
-        dest.Assign(source);
-    } catch (const EConvertError& e) {
-        return e.what();
-    }
-    return "(no error)";
+    return testsupport::ErrorMessage<EConvertError>([&] { dest.Assign(source); });
 }
 
 }  // namespace

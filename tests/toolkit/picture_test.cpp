@@ -1,13 +1,14 @@
 // Pictures and the file-format registry, with a fake graphic class.
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/temp_dir.h"
 #include "toolkit/fake_graphic.h"
 #include "toolkit/graphics.h"
 
-using testutil::ReadFile;
-using testutil::TempDir;
-using testutil::WriteFile;
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
 
 namespace {
 

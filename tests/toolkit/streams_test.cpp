@@ -4,20 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "support/files.h"
+#include "support/stream_text.h"
 #include "support/temp_dir.h"
 #include "toolkit/classes.h"
 
+using testsupport::ReadAll;
+using testsupport::WriteText;
+
 namespace {
-
-std::string ReadAll(TStream& stream, int64_t count) {
-    std::string text(static_cast<size_t>(count), '\0');
-    text.resize(static_cast<size_t>(stream.Read(&text[0], count)));
-    return text;
-}
-
-void WriteText(TStream& stream, const std::string& text) {
-    stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-}
 
 std::string Content(TMemoryStream& stream) {
     return std::string(reinterpret_cast<const char*>(stream.Memory()), static_cast<size_t>(stream.Size()));
@@ -163,12 +158,12 @@ TEST(MemoryStream, CopyFromCopiesACountFromThePositionOrTheWholeSource) {
 }
 
 TEST(MemoryStream, SaveAndLoadWholeContentWhateverThePosition) {
-    testutil::TempDir dir;
+    testsupport::TempDir dir;
     TMemoryStream s;
     WriteText(s, "hello, file");
     s.SetPosition(3);
     s.SaveToFile(dir.File("m.bin"));
-    EXPECT_EQ(testutil::ReadFile(dir.File("m.bin")), "hello, file");
+    EXPECT_EQ(testsupport::ReadFile(dir.File("m.bin")), "hello, file");
 
     TMemoryStream loaded;
     WriteText(loaded, "old content that is longer");

@@ -1,0 +1,37 @@
+#include "support/zlib_stream.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace testsupport {
+
+Bytes Compress(const Bytes& raw, int level) {
+    uLongf size = compressBound(uLong(raw.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, raw.data(), uLong(raw.size()), level) != Z_OK)
+        throw std::runtime_error("zlib compress2 failed");
+    out.resize(size);
+    return out;
+}
+
+bool InflateAll(const Bytes& zlibStream, Bytes& raw) {
+    raw.clear();
+    z_stream zs = {};
+    if (inflateInit(&zs) != Z_OK) return false;
+    zs.next_in = const_cast<Bytef*>(zlibStream.data());
+    zs.avail_in = uInt(zlibStream.size());
+    uint8_t window[16384];
+    int result;
+    do {
+        zs.next_out = window;
+        zs.avail_out = sizeof window;
+        result = inflate(&zs, Z_NO_FLUSH);
+        raw.insert(raw.end(), window, window + (sizeof window - zs.avail_out));
+    } while (result == Z_OK);
+    const bool ok = result == Z_STREAM_END && zs.avail_in == 0;
+    inflateEnd(&zs);
+    return ok;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,16 @@
+// zlib streams made and read by zlib itself, independently of the component.
+#pragma once
+
+#include "support/bytes.h"
+
+namespace testsupport {
+
+// The zlib stream of the bytes (level as for deflateInit: window 32 KiB,
+// memory level 8, the default strategy).
+Bytes Compress(const Bytes& raw, int level = 6);
+
+// Inflates one complete zlib stream; false when the bytes are not exactly
+// one (cut short, damaged, or followed by more bytes).
+bool InflateAll(const Bytes& zlibStream, Bytes& raw);
+
+}  // namespace testsupport
