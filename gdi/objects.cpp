@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "gdi/sanitizer.h"
+
 namespace gdi {
 
 namespace {
@@ -43,6 +45,9 @@ auto WithRegistry(F&& f) {
 // below empties the cache at exit. The state is shared by all threads and
 // changed only under BlockLock; zeroing, allocating and freeing the memory
 // itself happen outside it.
+//
+// Under AddressSanitizer a cached block is poisoned whole, and a block in
+// use past the size asked for (a reused block may be up to twice as large).
 struct LargeBlock {
     void* memory;
     size_t size;
@@ -69,6 +74,7 @@ std::mutex& BlockLock() {
 
 void ReleaseBlock(LargeBlock block) {
     if (!block.memory) return;
+    UnpoisonMemory(block.memory, block.size);
     std::free(block.memory);
 }
 
@@ -153,6 +159,7 @@ void* AllocateZeroed(size_t bytes) {
         if (!blocks.closed) block = TakeCached(bytes);
     }
     if (block.memory) {
+        UnpoisonMemory(block.memory, bytes);
         std::memset(block.memory, 0, bytes);  // the caller owns only the first bytes
     } else {
         block = LargeBlock{std::calloc(bytes, 1), bytes};
@@ -170,6 +177,7 @@ void FreeBlock(void* memory) {
         std::lock_guard<std::mutex> hold(BlockLock());
         const size_t size = UntrackLive(memory);
         if (size && !blocks.closed) {
+            PoisonMemory(memory, size);
             released = Cache(LargeBlock{memory, size});
         }
     }
