@@ -2,6 +2,7 @@
 // byte streams.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -36,13 +37,19 @@ struct TPoint {
     int Y = 0;
 };
 
+// Rectangle arithmetic never overflows: sums and differences of
+// coordinates are taken in 64 bits and clamped to the range of int.
+inline int ClampToInt(int64_t value) {
+    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : int(value);
+}
+
 struct TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
+    int Width() const { return ClampToInt(int64_t(Right) - Left); }
+    int Height() const { return ClampToInt(int64_t(Bottom) - Top); }
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
     bool operator==(const TRect& o) const {
         return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
@@ -51,7 +58,7 @@ struct TRect {
 
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 inline TRect Bounds(int left, int top, int width, int height) {
-    return TRect{left, top, left + width, top + height};
+    return TRect{left, top, ClampToInt(int64_t(left) + width), ClampToInt(int64_t(top) + height)};
 }
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
