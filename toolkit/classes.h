@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "toolkit/sysutils.h"
@@ -164,36 +165,37 @@ private:
     int Handle_ = -1;
 };
 
-// Writes a file through a temporary file in the same folder that replaces
-// the target only once it is complete: a failed write leaves an earlier
-// file of that name as it was. Write(stream) fills the file.
-template <class Writer>
-void SaveFileAtomically(const std::string& fileName, Writer&& write);
+// Writes a file so that a failed write never destroys an earlier file of
+// that name; write(stream) fills it.
+//
+// The content goes to a temporary file in the same folder that replaces the
+// file by a rename once it is complete; it takes the earlier file's mode and,
+// where the system allows, its owner. A symbolic link is followed (up to 40
+// links in a row) and the file it points to is replaced; the link stays.
+// Where a rename would change the file's identity (it has more than one hard
+// link) or cannot be done (the folder takes no new file), the whole content
+// is made in memory first, the disk space for it reserved, and then it is
+// written over the file in place.
+void SaveFileAtomically(const std::string& fileName, const std::function<void(TStream*)>& write);
 
 // Implementation details of SaveFileAtomically.
-std::string CreateTemporaryFileBeside(const std::string& fileName);  // returns its name
+// The file a name leads to after following symbolic links: the name itself
+// when it is no link, the last link's target when that does not exist.
+std::string FollowLinks(const std::string& fileName);  // EFCreateError for a loop
+// True when the content must be written over the existing file in place:
+// the target is an existing regular file that has more than one hard link,
+// or creating a temporary file beside it failed with the error given
+// (EACCES or EPERM: the folder takes no new file). temporaryError is 0 when
+// no temporary file was tried or it was created.
+bool MustSaveInPlace(bool existingRegularFile, uint64_t hardLinks, int temporaryError);
+// A new empty temporary file beside fileName, with the mode of any new
+// file; returns its name.
+std::string CreateTemporaryFileBeside(const std::string& fileName);
+// Gives the temporary file the mode and owner of the file it replaces (if
+// that exists) and renames it to fileName.
 void CommitTemporaryFile(const std::string& tempName, const std::string& fileName);
 void DiscardTemporaryFile(const std::string& tempName);
 // The message with the temporary file's name replaced by the target's, so
 // that a user reads about the file they chose.
 std::string NameTargetInMessage(std::string message, const std::string& tempName,
                                 const std::string& fileName);
-
-template <class Writer>
-void SaveFileAtomically(const std::string& fileName, Writer&& write) {
-    std::string tempName = CreateTemporaryFileBeside(fileName);
-    try {
-        {
-            TFileStream stream(tempName, fmOpenWrite);
-            write(static_cast<TStream*>(&stream));
-            stream.Flush();
-        }
-        CommitTemporaryFile(tempName, fileName);
-    } catch (const EWriteError& e) {
-        DiscardTemporaryFile(tempName);
-        throw EWriteError(NameTargetInMessage(e.message(), tempName, fileName));
-    } catch (...) {
-        DiscardTemporaryFile(tempName);
-        throw;
-    }
-}

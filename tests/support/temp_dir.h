@@ -23,6 +23,8 @@ private:
     std::string Path_;
 };
 
+// The names of the entries in a folder (hidden ones included), sorted.
+std::vector<std::string> EntriesOf(const std::string& folder);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
