@@ -3,15 +3,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_set>
+
+#include "gdi/sanitizer.h"
 
 namespace gdi {
 
 namespace {
 
 // The registry lives until the process ends (never destroyed), so objects
-// freed by other static destructors still find it.
+// freed by other static destructors still find it. Objects of one thread may
+// be made and freed while another thread works with its own: the sets are
+// locked.
 struct Registry {
+    std::mutex lock;
     std::unordered_set<const GdiObject*> objects;
     std::unordered_set<const GdiDeviceContext*> dcs;
 };
@@ -21,6 +27,14 @@ Registry& TheRegistry() {
     return *registry;
 }
 
+// Runs f on the locked registry and returns its result.
+template <class F>
+auto WithRegistry(F&& f) {
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    return f(registry);
+}
+
 // Recycling of large pixel blocks. glibc hands blocks above its mmap
 // threshold back to the system when they are freed, so every new large
 // bitmap would come as fresh pages, and touching fresh pages is slow. The
@@ -28,7 +42,12 @@ Registry& TheRegistry() {
 // request that fits them. Blocks are tracked while they live so that a free
 // knows their size. The state is plain data (constant-initialised, never
 // destroyed), so frees from other static destructors still work; the owner
-// below empties the cache at exit.
+// below empties the cache at exit. The state is shared by all threads and
+// changed only under BlockLock; zeroing, allocating and freeing the memory
+// itself happen outside it.
+//
+// Under AddressSanitizer a cached block is poisoned whole, and a block in
+// use past the size asked for (a reused block may be up to twice as large).
 struct LargeBlock {
     void* memory;
     size_t size;
@@ -47,17 +66,36 @@ struct BlockState {
 
 BlockState blocks;
 
+// Never destroyed, like the state it guards.
+std::mutex& BlockLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+void ReleaseBlock(LargeBlock block) {
+    if (!block.memory) return;
+    UnpoisonMemory(block.memory, block.size);
+    std::free(block.memory);
+}
+
 struct BlockCacheOwner {
     ~BlockCacheOwner() {
-        blocks.closed = true;
-        for (LargeBlock& block : blocks.cached) {
-            std::free(block.memory);
-            block = LargeBlock{nullptr, 0};
+        LargeBlock cached[kCachedSlots];
+        {
+            std::lock_guard<std::mutex> hold(BlockLock());
+            blocks.closed = true;
+            for (int k = 0; k < kCachedSlots; ++k) {
+                cached[k] = blocks.cached[k];
+                blocks.cached[k] = LargeBlock{nullptr, 0};
+            }
         }
+        for (const LargeBlock& block : cached) ReleaseBlock(block);
     }
 };
 
 BlockCacheOwner blockCacheOwner;
+
+// The functions below run under BlockLock.
 
 void TrackLive(void* memory, size_t size) {
     for (LargeBlock& slot : blocks.live)
@@ -84,47 +122,66 @@ LargeBlock TakeCached(size_t bytes) {
     return taken;
 }
 
-void Cache(LargeBlock block) {
+// Keeps the block; returns the block it displaces (to be freed), if any.
+LargeBlock Cache(LargeBlock block) {
     if (blocks.cached[kCachedSlots - 1].memory) {
-        std::free(blocks.cached[0].memory);
+        const LargeBlock oldest = blocks.cached[0];
         for (int k = 0; k + 1 < kCachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
         blocks.cached[kCachedSlots - 1] = block;
-        return;
+        return oldest;
     }
     for (LargeBlock& slot : blocks.cached)
         if (!slot.memory) {
             slot = block;
-            return;
+            break;
         }
+    return LargeBlock{nullptr, 0};
+}
+
+// Removes the block from the live list; its size, or 0 when it is not there.
+size_t UntrackLive(void* memory) {
+    for (LargeBlock& slot : blocks.live)
+        if (slot.memory == memory) {
+            const size_t size = slot.size;
+            slot = LargeBlock{nullptr, 0};
+            return size;
+        }
+    return 0;
 }
 
 }  // namespace
 
 void* AllocateZeroed(size_t bytes) {
-    const bool large = bytes >= kMinRecycledBytes && bytes <= kMaxRecycledBytes && !blocks.closed;
-    if (!large) return std::calloc(bytes ? bytes : 1, 1);
-    LargeBlock block = TakeCached(bytes);
+    if (bytes < kMinRecycledBytes || bytes > kMaxRecycledBytes) return std::calloc(bytes ? bytes : 1, 1);
+    LargeBlock block{nullptr, 0};
+    {
+        std::lock_guard<std::mutex> hold(BlockLock());
+        if (!blocks.closed) block = TakeCached(bytes);
+    }
     if (block.memory) {
+        UnpoisonMemory(block.memory, bytes);
         std::memset(block.memory, 0, bytes);  // the caller owns only the first bytes
     } else {
         block = LargeBlock{std::calloc(bytes, 1), bytes};
         if (!block.memory) return nullptr;
     }
-    TrackLive(block.memory, block.size);
+    std::lock_guard<std::mutex> hold(BlockLock());
+    if (!blocks.closed) TrackLive(block.memory, block.size);
     return block.memory;
 }
 
 void FreeBlock(void* memory) {
     if (!memory) return;
-    for (LargeBlock& slot : blocks.live)
-        if (slot.memory == memory) {
-            const LargeBlock block = slot;
-            slot = LargeBlock{nullptr, 0};
-            if (blocks.closed) break;
-            Cache(block);
-            return;
+    LargeBlock released{memory, 0};
+    {
+        std::lock_guard<std::mutex> hold(BlockLock());
+        const size_t size = UntrackLive(memory);
+        if (size && !blocks.closed) {
+            PoisonMemory(memory, size);
+            released = Cache(LargeBlock{memory, size});
         }
-    std::free(memory);
+    }
+    ReleaseBlock(released);
 }
 
 GdiBitmap* StockBitmap() {
@@ -158,23 +215,36 @@ GdiBitmap* NewBitmap(int width, int height, int bitCount, int rowAlign) {
     return bitmap;
 }
 
-void Register(GdiObject* object) { TheRegistry().objects.insert(object); }
-void Register(GdiDeviceContext* dc) { TheRegistry().dcs.insert(dc); }
+void Register(GdiObject* object) {
+    WithRegistry([&](Registry& r) { return r.objects.insert(object).second; });
+}
+void Register(GdiDeviceContext* dc) {
+    WithRegistry([&](Registry& r) { return r.dcs.insert(dc).second; });
+}
+
+namespace {
+bool IsLive(const GdiObject* object) {
+    return WithRegistry([&](Registry& r) { return r.objects.count(object) != 0; });
+}
+}  // namespace
 
 GdiBitmap* AsBitmap(HGDIOBJ handle) {
     if (!handle) return nullptr;
     if (handle == StockBitmap()) return StockBitmap();
-    if (!TheRegistry().objects.count(handle) || handle->kind != GdiObject::Kind::Bitmap) return nullptr;
+    if (!IsLive(handle) || handle->kind != GdiObject::Kind::Bitmap) return nullptr;
     return static_cast<GdiBitmap*>(handle);
 }
 
 GdiPalette* AsPalette(HGDIOBJ handle) {
-    if (!handle || !TheRegistry().objects.count(handle) || handle->kind != GdiObject::Kind::Palette)
+    if (!handle || !IsLive(handle) || handle->kind != GdiObject::Kind::Palette)
         return nullptr;
     return static_cast<GdiPalette*>(handle);
 }
 
-GdiDeviceContext* AsDC(HDC dc) { return dc && TheRegistry().dcs.count(dc) ? dc : nullptr; }
+GdiDeviceContext* AsDC(HDC dc) {
+    if (!dc) return nullptr;
+    return WithRegistry([&](Registry& r) { return r.dcs.count(dc) != 0; }) ? dc : nullptr;
+}
 
 }  // namespace gdi
 
@@ -217,7 +287,7 @@ HDC GetDC(HWND) {
 BOOL DeleteDC(HDC dc) {
     if (!AsDC(dc)) return FALSE;
     if (dc->bitmap && dc->bitmap != StockBitmap()) --dc->bitmap->selectCount;
-    TheRegistry().dcs.erase(dc);
+    WithRegistry([&](Registry& r) { return r.dcs.erase(dc); });
     delete dc;
     return TRUE;
 }
@@ -237,10 +307,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
 
 BOOL DeleteObject(HGDIOBJ object) {
     if (object && object == StockBitmap()) return TRUE;  // stock objects are never freed
-    if (!object || !TheRegistry().objects.count(object)) return FALSE;
+    if (!object || !IsLive(object)) return FALSE;
     GdiBitmap* bitmap = AsBitmap(object);
     if (bitmap && bitmap->selectCount > 0) return FALSE;  // still selected into a DC
-    TheRegistry().objects.erase(object);
+    WithRegistry([&](Registry& r) { return r.objects.erase(object); });
     delete object;
     return TRUE;
 }
@@ -276,5 +346,9 @@ COLORREF GetTextColor(HDC dc) {
     return context ? context->text : CLR_INVALID;
 }
 
-int GdiLiveObjectCount() { return int(TheRegistry().objects.size()); }
-int GdiLiveDCCount() { return int(TheRegistry().dcs.size()); }
+int GdiLiveObjectCount() {
+    return WithRegistry([](Registry& r) { return int(r.objects.size()); });
+}
+int GdiLiveDCCount() {
+    return WithRegistry([](Registry& r) { return int(r.dcs.size()); });
+}

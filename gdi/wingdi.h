@@ -9,6 +9,10 @@
 // screen) have one fixed format: 32 bits per pixel, top-down, blue, green,
 // red, reserved. Monochrome bitmaps (CreateBitmap with 1 plane, 1 bit) are
 // 1 bit per pixel, top-down, rows padded to 2 bytes as on Windows.
+//
+// Threads: objects and device contexts may be made, used and freed on
+// several threads at once as long as each one is used by one thread at a
+// time (the handle registry and the block cache are locked).
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,11 @@
 // (TChunkIHDR), always first, owns the decoded pixels: a bottom-up DIB
 // section with a 256-entry colour table and, for the colour types with
 // alpha, a separate top-down alpha plane.
+//
+// Threads: separate objects may be used on separate threads at once
+// (reading, writing, drawing, converting: the process-wide tables they share
+// are locked or built once); one object must not be used by two threads at
+// once.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,11 @@
 
 void TCanvas::Draw(int x, int y, TGraphic* graphic) {
     if (!graphic || graphic->Empty()) return;
-    graphic->Draw(this, Bounds(x, y, graphic->Width(), graphic->Height()));
+    const int width = graphic->Width(), height = graphic->Height();
+    const TRect rect = Bounds(x, y, width, height);
+    // Its far corner beyond the range of int: the rectangle would be clamped.
+    if (width < 0 || height < 0 || rect.Width() != width || rect.Height() != height) return;
+    graphic->Draw(this, rect);
     Changed();
 }
 

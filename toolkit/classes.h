@@ -2,7 +2,9 @@
 // byte streams.
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "toolkit/sysutils.h"
@@ -36,13 +38,19 @@ struct TPoint {
     int Y = 0;
 };
 
+// Rectangle arithmetic never overflows: sums and differences of
+// coordinates are taken in 64 bits and clamped to the range of int.
+inline int ClampToInt(int64_t value) {
+    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : int(value);
+}
+
 struct TRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
+    int Width() const { return ClampToInt(int64_t(Right) - Left); }
+    int Height() const { return ClampToInt(int64_t(Bottom) - Top); }
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
     bool operator==(const TRect& o) const {
         return Left == o.Left && Top == o.Top && Right == o.Right && Bottom == o.Bottom;
@@ -51,7 +59,7 @@ struct TRect {
 
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 inline TRect Bounds(int left, int top, int width, int height) {
-    return TRect{left, top, left + width, top + height};
+    return TRect{left, top, ClampToInt(int64_t(left) + width), ClampToInt(int64_t(top) + height)};
 }
 
 enum TSeekOrigin { soBeginning, soCurrent, soEnd };
@@ -157,36 +165,37 @@ private:
     int Handle_ = -1;
 };
 
-// Writes a file through a temporary file in the same folder that replaces
-// the target only once it is complete: a failed write leaves an earlier
-// file of that name as it was. Write(stream) fills the file.
-template <class Writer>
-void SaveFileAtomically(const std::string& fileName, Writer&& write);
+// Writes a file so that a failed write never destroys an earlier file of
+// that name; write(stream) fills it.
+//
+// The content goes to a temporary file in the same folder that replaces the
+// file by a rename once it is complete; it takes the earlier file's mode and,
+// where the system allows, its owner. A symbolic link is followed (up to 40
+// links in a row) and the file it points to is replaced; the link stays.
+// Where a rename would change the file's identity (it has more than one hard
+// link) or cannot be done (the folder takes no new file), the whole content
+// is made in memory first, the disk space for it reserved, and then it is
+// written over the file in place.
+void SaveFileAtomically(const std::string& fileName, const std::function<void(TStream*)>& write);
 
 // Implementation details of SaveFileAtomically.
-std::string CreateTemporaryFileBeside(const std::string& fileName);  // returns its name
+// The file a name leads to after following symbolic links: the name itself
+// when it is no link, the last link's target when that does not exist.
+std::string FollowLinks(const std::string& fileName);  // EFCreateError for a loop
+// True when the content must be written over the existing file in place:
+// the target is an existing regular file that has more than one hard link,
+// or creating a temporary file beside it failed with the error given
+// (EACCES or EPERM: the folder takes no new file). temporaryError is 0 when
+// no temporary file was tried or it was created.
+bool MustSaveInPlace(bool existingRegularFile, uint64_t hardLinks, int temporaryError);
+// A new empty temporary file beside fileName, with the mode of any new
+// file; returns its name.
+std::string CreateTemporaryFileBeside(const std::string& fileName);
+// Gives the temporary file the mode and owner of the file it replaces (if
+// that exists) and renames it to fileName.
 void CommitTemporaryFile(const std::string& tempName, const std::string& fileName);
 void DiscardTemporaryFile(const std::string& tempName);
 // The message with the temporary file's name replaced by the target's, so
 // that a user reads about the file they chose.
 std::string NameTargetInMessage(std::string message, const std::string& tempName,
                                 const std::string& fileName);
-
-template <class Writer>
-void SaveFileAtomically(const std::string& fileName, Writer&& write) {
-    std::string tempName = CreateTemporaryFileBeside(fileName);
-    try {
-        {
-            TFileStream stream(tempName, fmOpenWrite);
-            write(static_cast<TStream*>(&stream));
-            stream.Flush();
-        }
-        CommitTemporaryFile(tempName, fileName);
-    } catch (const EWriteError& e) {
-        DiscardTemporaryFile(tempName);
-        throw EWriteError(NameTargetInMessage(e.message(), tempName, fileName));
-    } catch (...) {
-        DiscardTemporaryFile(tempName);
-        throw;
-    }
-}

@@ -11,7 +11,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <random>
 
 #include "toolkit/classes.h"
 
@@ -134,6 +134,12 @@ void TFileStream::Flush() {
 // ---------------------------------------------------------------- atomic save
 namespace {
 
+// Links followed in a row before the name counts as a loop (Linux's own
+// limit).
+constexpr int kMaxLinksFollowed = 40;
+// Names tried for a temporary file before giving up.
+constexpr int kTemporaryNameAttempts = 100;
+
 struct PathParts {
     std::string Folder;  // with its trailing '/', or empty for the current folder
     std::string Name;
@@ -145,39 +151,97 @@ PathParts SplitPath(const std::string& path) {
     return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-// The process's umask, read without changing it where the kernel tells it.
-mode_t CurrentUmask() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "Umask:") == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+// Follows links; returns 0 or the error that stops it (ELOOP, ENAMETOOLONG).
+int FollowLinksInto(const std::string& fileName, std::string& target) {
+    target = fileName;
+    for (int followed = 0;; ++followed) {
+        char link[PATH_MAX];
+        const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
+        if (length < 0) return 0;  // no link (or nothing there): the name is the file's
+        if (size_t(length) == sizeof link) return ENAMETOOLONG;
+        if (followed == kMaxLinksFollowed) return ELOOP;
+        const std::string next(link, size_t(length));
+        target = next[0] == '/' ? next : SplitPath(target).Folder + next;
     }
-    mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
 }
 
-}  // namespace
-
-std::string CreateTemporaryFileBeside(const std::string& fileName) {
+// Creates a new file of a random name ".<name>.XXXXXX" beside fileName;
+// returns 0 or the error. Unlike mkstemp's, the file gets the mode asked
+// for, less the process's umask, as any new file.
+int TryCreateTemporary(const std::string& fileName, mode_t mode, std::string& tempName) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     PathParts parts = SplitPath(fileName);
     // ".<name>.XXXXXX" must still be a valid name when <name> is near the limit.
-    std::string name = parts.Name.substr(0, NAME_MAX - 8);
-    std::string tempName = parts.Folder + "." + name + ".XXXXXX";
-    int fd = ::mkostemp(&tempName[0], O_CLOEXEC);
-    if (fd < 0) RaiseFileError(true, fileName, errno);
-    // mkostemp makes the file private (0600); give it the mode a newly
-    // created file would have.
-    (void)::fchmod(fd, 0666 & ~CurrentUmask());
-    ::close(fd);
-    return tempName;
+    const std::string stem = parts.Folder + "." + parts.Name.substr(0, NAME_MAX - 8) + ".";
+    std::random_device entropy;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && error == EEXIST; ++attempt) {
+        tempName = stem;
+        for (int i = 0; i < 6; ++i) tempName += kLetters[entropy() % (sizeof kLetters - 1)];
+        const int fd = OpenRetrying(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            ::close(fd);
+            return 0;
+        }
+        error = errno;
+    }
+    return error;
 }
 
-void CommitTemporaryFile(const std::string& tempName, const std::string& fileName) {
+bool StatRegularFile(const std::string& fileName, struct stat& info) {
+    return ::stat(fileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The earlier file's owner (where the system lets us: root may give the
+// file to anyone, others only to a group of theirs) and then its mode,
+// since a change of owner may clear the set-user-ID and set-group-ID bits.
+void TakeOwnerAndMode(const std::string& tempName, const struct stat& earlier) {
+    const int fd = OpenRetrying(tempName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
+    if (fd < 0) return;
+    struct stat now;
+    if (::fstat(fd, &now) == 0 && (now.st_uid != earlier.st_uid || now.st_gid != earlier.st_gid) &&
+        ::fchown(fd, earlier.st_uid, earlier.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), earlier.st_gid);
+    (void)::fchmod(fd, earlier.st_mode & 07777);
+    ::close(fd);
+}
+
+// Writes the content over the file from its start and cuts it to the
+// content's size. The space is reserved first, so that a full disk stops
+// the save before anything of the earlier file is overwritten.
+void WriteInPlace(const std::string& target, TMemoryStream& content, const std::string& fileName) {
+    const int fd = OpenRetrying(target.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    if (fd < 0) RaiseFileError(true, fileName, errno);
+    const int64_t size = content.Size();
+    int reserved = 0;
+    if (size > 0) {
+        do reserved = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(size));
+        while (reserved < 0 && errno == EINTR);
+    }
+    const int error = reserved < 0 ? errno : 0;
+    ::close(fd);
+    // File systems without fallocate write without the reservation.
+    if (error != 0 && error != EOPNOTSUPP && error != ENOSYS)
+        throw EWriteError(Format(SFWriteErrorEx, fileName.c_str(), SysErrorMessage(error).c_str()));
+    try {
+        TFileStream stream(target, fmOpenWrite);
+        stream.WriteBuffer(content.Memory(), size);
+        stream.SetSize(size);
+        stream.Flush();
+    } catch (const EWriteError& e) {
+        throw EWriteError(NameTargetInMessage(e.message(), target, fileName));
+    }
+}
+
+// CommitTemporaryFile; errors name shownName.
+void CommitTemporaryFileAs(const std::string& tempName, const std::string& fileName,
+                           const std::string& shownName) {
+    struct stat earlier;
+    if (StatRegularFile(fileName, earlier)) TakeOwnerAndMode(tempName, earlier);
     if (::rename(tempName.c_str(), fileName.c_str()) != 0) {
         int error = errno;
         DiscardTemporaryFile(tempName);
-        RaiseFileError(true, fileName, error);
+        RaiseFileError(true, shownName, error);
     }
     // Make the rename itself durable; a failure here loses nothing written.
     PathParts parts = SplitPath(fileName);
@@ -187,6 +251,65 @@ void CommitTemporaryFile(const std::string& tempName, const std::string& fileNam
         (void)::fsync(folder);
         ::close(folder);
     }
+}
+
+}  // namespace
+
+std::string FollowLinks(const std::string& fileName) {
+    std::string target;
+    const int error = FollowLinksInto(fileName, target);
+    if (error != 0) RaiseFileError(true, fileName, error);
+    return target;
+}
+
+bool MustSaveInPlace(bool existingRegularFile, uint64_t hardLinks, int temporaryError) {
+    return existingRegularFile && (hardLinks > 1 || temporaryError == EACCES || temporaryError == EPERM);
+}
+
+void SaveFileAtomically(const std::string& fileName, const std::function<void(TStream*)>& write) {
+    const std::string target = FollowLinks(fileName);
+    struct stat earlier;
+    const bool existing = StatRegularFile(target, earlier);
+    const uint64_t links = existing ? uint64_t(earlier.st_nlink) : 0;
+    std::string tempName;
+    bool inPlace = MustSaveInPlace(existing, links, 0);
+    if (!inPlace) {
+        // Readable by its owner only until it takes the earlier file's mode.
+        const int error = TryCreateTemporary(target, existing ? 0600 : 0666, tempName);
+        inPlace = MustSaveInPlace(existing, links, error);
+        if (error != 0 && !inPlace) RaiseFileError(true, fileName, error);
+    }
+    if (inPlace) {
+        TMemoryStream content;
+        write(&content);
+        WriteInPlace(target, content, fileName);
+        return;
+    }
+    try {
+        {
+            TFileStream stream(tempName, fmOpenWrite);
+            write(&stream);
+            stream.Flush();
+        }
+        CommitTemporaryFileAs(tempName, target, fileName);
+    } catch (const EWriteError& e) {
+        DiscardTemporaryFile(tempName);
+        throw EWriteError(NameTargetInMessage(e.message(), tempName, fileName));
+    } catch (...) {
+        DiscardTemporaryFile(tempName);
+        throw;
+    }
+}
+
+std::string CreateTemporaryFileBeside(const std::string& fileName) {
+    std::string tempName;
+    const int error = TryCreateTemporary(fileName, 0666, tempName);
+    if (error != 0) RaiseFileError(true, fileName, error);
+    return tempName;
+}
+
+void CommitTemporaryFile(const std::string& tempName, const std::string& fileName) {
+    CommitTemporaryFileAs(tempName, fileName, fileName);
 }
 
 void DiscardTemporaryFile(const std::string& tempName) { (void)::unlink(tempName.c_str()); }

@@ -128,7 +128,8 @@ public:
     void SetHandle(HDC dc) { Handle_ = dc; }
 
     // Draws the graphic at its own size with its top-left corner at (x, y);
-    // an empty graphic is skipped.
+    // an empty graphic is skipped, and so is one of a negative size or whose
+    // far corner would lie beyond the range of int coordinates.
     void Draw(int x, int y, TGraphic* graphic);
     // Draws the graphic into the rectangle; an empty graphic is skipped.
     void StretchDraw(const TRect& rect, TGraphic* graphic);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "png/core/bytes.h"
 #include "png/core/storage_access.h"
@@ -65,19 +66,28 @@ void ComputeTables(uint32_t value, TGammaTables& tables) {
 
 // Building the tables costs as much as decoding a small image, and most
 // files carry one of a few gamma values: the tables of the last few values
-// are kept, the oldest replaced first. The program decodes on one thread.
+// are kept, the oldest replaced first. Images may be decoded on several
+// threads at once, so the cache is locked and hands out copies: an entry may
+// be replaced as soon as the lock is released. Tables are built outside the
+// lock.
 class GammaTablesCache {
 public:
-    const TGammaTables& Get(uint32_t value) {
-        for (int k = 0; k < Used_; ++k)
-            if (Entries_[k].Value == value) return Entries_[k].Tables;
-        Entry& entry = Entries_[Next_];
-        Next_ = (Next_ + 1) % Capacity;
-        if (Used_ < Capacity) ++Used_;
-        entry.Value = 0;  // not valid while it is being computed
-        ComputeTables(value, entry.Tables);
-        entry.Value = value;
-        return entry.Tables;
+    TGammaTables Get(uint32_t value) {
+        TGammaTables tables;
+        {
+            std::lock_guard<std::mutex> hold(Lock_);
+            if (const Entry* entry = Find(value)) return entry->Tables;
+        }
+        ComputeTables(value, tables);
+        std::lock_guard<std::mutex> hold(Lock_);
+        if (!Find(value)) {  // another thread may have built them meanwhile
+            Entry& entry = Entries_[Next_];
+            Next_ = (Next_ + 1) % Capacity;
+            if (Used_ < Capacity) ++Used_;
+            entry.Value = value;
+            entry.Tables = tables;
+        }
+        return tables;
     }
 
 private:
@@ -86,12 +96,18 @@ private:
         uint32_t Value = 0;  // 0: empty (the value 0 builds no table)
         TGammaTables Tables = {};
     };
+    const Entry* Find(uint32_t value) const {
+        for (int k = 0; k < Used_; ++k)
+            if (Entries_[k].Value == value) return &Entries_[k];
+        return nullptr;
+    }
+    std::mutex Lock_;
     Entry Entries_[Capacity];
     int Used_ = 0;
     int Next_ = 0;
 };
 
-const TGammaTables& TablesFor(uint32_t value) {
+TGammaTables TablesFor(uint32_t value) {
     static GammaTablesCache cache;
     return cache.Get(value);
 }
@@ -141,7 +157,7 @@ bool TChunkgAMA::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     const uint32_t value = GammaValue();
     if (value == 0) return true;  // the tables stay as they are
 
-    const TGammaTables& tables = TablesFor(value);
+    const TGammaTables tables = TablesFor(value);
     std::memcpy(OwnerImage->GammaLut, tables.Displayed, 256);
     if (IsIdentityTable(OwnerImage->InverseGammaLut)) {
         std::memcpy(OwnerImage->InverseGammaLut, tables.InverseFromIdentity, 256);

@@ -7,13 +7,25 @@
 uint32_t CrcTable[256];
 bool CrcTableReady = false;
 
-void BuildCrcTable() {
+namespace {
+
+void FillCrcTable() {
     for (uint32_t i = 0; i < 256; ++i) {
         uint32_t c = i;
         for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         CrcTable[i] = c;
     }
     CrcTableReady = true;
+}
+
+}  // namespace
+
+// The table is filled once in the process, by whichever thread comes first
+// (the others wait for it, as for any static initialiser); afterwards it is
+// only read.
+void BuildCrcTable() {
+    static const bool built = (FillCrcTable(), true);
+    (void)built;
 }
 
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, int32_t count) {
@@ -23,7 +35,7 @@ uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, int32_t count) {
     // time on the inverted register.
     if (count >= 256 && FoldCrc(crc, bytes, size_t(count))) return crc;
     if (count >= 16) return ~uint32_t(crc32(~crc & 0xFFFFFFFFu, bytes, uInt(count)));
-    if (!CrcTableReady) BuildCrcTable();
+    BuildCrcTable();  // CrcTableReady is not read here: another thread may be setting it
     for (int32_t i = 0; i < count; ++i) crc = CrcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
     return crc;
 }

@@ -1,8 +1,11 @@
 // Large pixel blocks are recycled after they are freed: whatever reuses one
-// must see zeroed memory, however the block was used before.
+// must see zeroed memory, however the block was used before, and under
+// AddressSanitizer touching a block past the size asked for or after it is
+// freed must be reported as with malloc's blocks.
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/sanitizer.h"
 #include "gdi_fixture.h"
 
 namespace {
@@ -63,6 +66,22 @@ TEST_F(LargeBlocks, PlanesAndBitmapsShareTheRecycledBlocksAndComeZeroed) {
         EXPECT_TRUE(DeleteObject(bitmap));
     }
     GdiFreeBlock(nullptr);  // as free(nullptr): nothing happens
+}
+
+TEST_F(LargeBlocks, TouchingBeyondTheSizeAskedForOrAfterTheFreeIsReportedUnderAddressSanitizer) {
+    if (!gdi::kAddressSanitizer) GTEST_SKIP() << "only an AddressSanitizer build can report it";
+    constexpr size_t kCached = size_t(4) << 20, kAsked = (size_t(3) << 20) + 5;
+    void* first = GdiAllocateZeroed(kCached);
+    ASSERT_NE(first, nullptr);
+    GdiFreeBlock(first);
+    auto* bytes = static_cast<volatile uint8_t*>(GdiAllocateZeroed(kAsked));
+    ASSERT_EQ(static_cast<void*>(const_cast<uint8_t*>(bytes)), first) << "the freed block is not reused";
+    bytes[0] = 1;
+    bytes[kAsked - 1] = 1;  // the last byte asked for is the caller's
+    EXPECT_DEATH(bytes[kAsked] = 1, "AddressSanitizer: use-after-poison");
+    EXPECT_DEATH(bytes[kCached - 1] = 1, "AddressSanitizer: use-after-poison");
+    GdiFreeBlock(const_cast<uint8_t*>(bytes));
+    EXPECT_DEATH(bytes[0] = 1, "AddressSanitizer: use-after-poison");
 }
 
 }  // namespace

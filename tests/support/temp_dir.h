@@ -23,4 +23,7 @@ private:
     std::string Path_;
 };
 
+// The names of the entries in a folder (hidden ones included), sorted.
+std::vector<std::string> EntriesOf(const std::string& folder);
+
 }  // namespace testsupport

@@ -1,10 +1,14 @@
 // File streams and the atomic save.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
 #include <string>
 
 #include "support/error_message.h"
@@ -19,6 +23,18 @@ using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using testsupport::WriteText;
+
+namespace {
+
+// A save whose writer fails after writing part of the content.
+void SaveFailingHalfway(const std::string& name) {
+    SaveFileAtomically(name, [](TStream* s) {
+        WriteText(*s, "half");
+        throw EWriteError("disk full (simulated)");
+    });
+}
+
+}  // namespace
 
 TEST(FileStream, CreateWriteReadBack) {
     TempDir dir;
@@ -164,12 +180,7 @@ TEST(AtomicSave, AWriterThatFailsLeavesTheEarlierFileAndNoTemporary) {
     TempDir dir;
     const std::string name = dir.File("out.bmp");
     WriteFile(name, "earlier");
-    EXPECT_THROW(SaveFileAtomically(name,
-                                    [](TStream* s) {
-                                        WriteText(*s, "half");
-                                        throw EWriteError("disk full (simulated)");
-                                    }),
-                 EWriteError);
+    EXPECT_THROW(SaveFailingHalfway(name), EWriteError);
     EXPECT_EQ(ReadFile(name), "earlier");
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 
@@ -248,4 +259,179 @@ TEST(AtomicSave, TemporaryLivesBesideTheTargetUnderAHiddenName) {
     const std::string longName = dir.File(std::string(250, 'n'));
     SaveFileAtomically(longName, [](TStream* s) { WriteText(*s, "ok"); });
     EXPECT_EQ(ReadFile(longName), "ok");
+}
+
+// ---------------------------------------------------------------- what a save keeps
+namespace {
+
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+};
+
+FileIdentity IdentityOf(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(stat(name.c_str(), &info), 0) << name;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+bool SameFile(const FileIdentity& a, const FileIdentity& b) { return a.device == b.device && a.inode == b.inode; }
+
+mode_t ModeOf(const std::string& name) {
+    struct stat info {};
+    EXPECT_EQ(stat(name.c_str(), &info), 0) << name;
+    return info.st_mode & 07777;
+}
+
+void SaveText(const std::string& name, const std::string& text) {
+    SaveFileAtomically(name, [&](TStream* s) { WriteText(*s, text); });
+}
+
+// An unprivileged user for the tests that need one when they run as root.
+constexpr uid_t kNobody = 65534;
+
+// Runs action in a child process as a user who is not root (kNobody when
+// the tests run as root) and returns its exit status; 77 when the child
+// cannot become that user or cannot reach the folder.
+int RunUnprivileged(const std::string& folder, const std::function<int()>& action) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                               setresuid(kNobody, kNobody, kNobody) != 0))
+            _exit(77);
+        if (access(folder.c_str(), X_OK) != 0) _exit(77);
+        _exit(action());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST(SafeSave, ASymbolicLinkIsFollowedAndStaysALink) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.File("real").c_str(), 0755), 0);
+    const std::string real = dir.File("real/mask.bmp");
+    WriteFile(real, "old");
+    // link -> first -> real/mask.bmp, both relative.
+    ASSERT_EQ(symlink("real/mask.bmp", dir.File("first").c_str()), 0);
+    ASSERT_EQ(symlink("first", dir.File("link").c_str()), 0);
+    const FileIdentity before = IdentityOf(real);
+
+    SaveText(dir.File("link"), "new");
+    EXPECT_EQ(ReadFile(real), "new");
+    struct stat info {};
+    ASSERT_EQ(lstat(dir.File("link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(lstat(dir.File("first").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_FALSE(SameFile(IdentityOf(real), before)) << "replaced through a temporary file";
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"first", "link", "real"}));
+    EXPECT_EQ(testsupport::EntriesOf(dir.File("real")), std::vector<std::string>{"mask.bmp"});
+
+    // A link to a file not there yet: the file is made where it points.
+    ASSERT_EQ(symlink((real + ".new").c_str(), dir.File("dangling").c_str()), 0);
+    SaveText(dir.File("dangling"), "made");
+    EXPECT_EQ(ReadFile(real + ".new"), "made");
+
+    // Links in a loop: refused, nothing made.
+    ASSERT_EQ(symlink("loop-b", dir.File("loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", dir.File("loop-b").c_str()), 0);
+    EXPECT_EQ(ErrorMessage<EFCreateError>([&] { SaveText(dir.File("loop-a"), "x"); }),
+              "Cannot create file \"" + dir.File("loop-a") + "\". Too many levels of symbolic links");
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"dangling", "first", "link", "loop-a", "loop-b", "real"}));
+}
+
+TEST(SafeSave, TheNewFileKeepsTheEarlierModeAndOwner) {
+    TempDir dir;
+    const std::string name = dir.File("secret.bmp");
+    const mode_t savedMask = umask(022);
+    for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0444), mode_t(0660)}) {
+        SCOPED_TRACE(mode);
+        WriteFile(name, "earlier");
+        ASSERT_EQ(chmod(name.c_str(), mode), 0);
+        SaveFileAtomically(name, [&](TStream* s) {
+            // The temporary file is never readable by more users than the earlier file.
+            const std::string temp = static_cast<TFileStream*>(s)->FileName();
+            EXPECT_NE(temp, name);
+            EXPECT_EQ(ModeOf(temp) & ~mode & 0077, 0u);
+            WriteText(*s, "later");
+        });
+        EXPECT_EQ(ReadFile(name), "later");
+        EXPECT_EQ(ModeOf(name), mode);
+    }
+    umask(savedMask);
+
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(chown(name.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chmod(name.c_str(), 0600), 0);
+    SaveText(name, "owned");
+    struct stat info {};
+    ASSERT_EQ(stat(name.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, kNobody);
+    EXPECT_EQ(info.st_gid, gid_t(kNobody));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST(SafeSave, AFileWithSeveralHardLinksIsWrittenInPlace) {
+    TempDir dir;
+    const std::string name = dir.File("mask.bmp"), other = dir.File("other-name.bmp");
+    WriteFile(name, "earlier content, longer than the later one");
+    ASSERT_EQ(link(name.c_str(), other.c_str()), 0);
+    const FileIdentity before = IdentityOf(name);
+
+    SaveText(name, "later");
+    EXPECT_EQ(ReadFile(name), "later");
+    EXPECT_EQ(ReadFile(other), "later");
+    EXPECT_TRUE(SameFile(IdentityOf(name), before));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"mask.bmp", "other-name.bmp"}));
+
+    // A writer that fails leaves the file as it was: the content is made in
+    // memory before anything is written.
+    EXPECT_THROW(SaveFailingHalfway(name), EWriteError);
+    EXPECT_EQ(ReadFile(other), "later");
+}
+
+// Root may create files in any folder, so the folder that takes no new file
+// is made for a user who is not root: the tests drop to that user in a
+// child process when they run as root.
+TEST(SafeSave, AFolderThatTakesNoNewFileIsWrittenInPlace) {
+    TempDir dir;
+    const std::string name = dir.File("mask.bmp");
+    WriteFile(name, "earlier content");
+    ASSERT_EQ(chmod(name.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);
+    const FileIdentity before = IdentityOf(name);
+
+    const int status = RunUnprivileged(dir.Path(), [&] {
+        try {
+            SaveText(name, "later");
+        } catch (const Exception&) {
+            return 1;
+        }
+        return 0;
+    });
+    chmod(dir.Path().c_str(), 0755);
+    if (status == 77) GTEST_SKIP() << "no unprivileged user to run as";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(name), "later");
+    EXPECT_TRUE(SameFile(IdentityOf(name), before));
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"mask.bmp"});
+}
+
+TEST(SafeSave, InPlaceOnlyForAnExistingFileWithLinksOrAFolderThatRefusesTheTemporary) {
+    const struct {
+        bool existing;
+        uint64_t links;
+        int temporaryError;
+        bool inPlace;
+    } cases[] = {
+        {true, 1, 0, false},     {true, 2, 0, true},       {true, 1, EACCES, true}, {true, 1, EPERM, true},
+        {true, 1, EROFS, false}, {true, 1, ENOSPC, false}, {false, 0, EACCES, false},
+        {false, 0, 0, false},    {true, 1, ENOENT, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MustSaveInPlace(c.existing, c.links, c.temporaryError), c.inPlace)
+            << c.existing << " " << c.links << " " << c.temporaryError;
 }
