@@ -5,47 +5,17 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
 #include "app/batch.h"
 #include "app/maskextract.h"
-#include "app_support.h"
-#include "support/temp_dir.h"
+#include "app/image_mask.h"
+#include "batch_fixture.h"
 
 using apptest::Rgba;
 
+using batchtest::BatchTest;
+
 namespace {
-
-class BatchTest : public ::testing::Test {
-protected:
-    int Run(std::vector<std::string> arguments) {
-        Out.str("");
-        Err.str("");
-        return RunMaskBatch(arguments, Out, Err);
-    }
-    std::string Write(const std::string& name, const pngtest::Bytes& bytes) {
-        std::string path = Dir.File(name);
-        apptest::WriteBytes(path, bytes);
-        return path;
-    }
-    // The alpha values of a saved mask, top row first (one per pixel), after
-    // checking that every pixel is grey.
-    std::vector<uint8_t> MaskAlpha(const std::string& path) {
-        apptest::BmpFile bmp;
-        std::vector<uint8_t> alpha;
-        if (!apptest::ReadBmp24(path, bmp)) return alpha;
-        for (int y = 0; y < bmp.Height; ++y)
-            for (int x = 0; x < bmp.Width; ++x) {
-                EXPECT_EQ(bmp.At(x, y, 0), bmp.At(x, y, 1));
-                EXPECT_EQ(bmp.At(x, y, 0), bmp.At(x, y, 2));
-                alpha.push_back(bmp.At(x, y, 0));
-            }
-        return alpha;
-    }
-
-    testutil::TempDir Dir;
-    std::ostringstream Out, Err;
-};
 
 const pngtest::Bytes kRgba = apptest::RgbaPng({{{1, 2, 3, 10}, {4, 5, 6, 20}}, {{7, 8, 9, 30}, {0, 0, 0, 40}}});
 const pngtest::Bytes kGreyAlpha = apptest::GreyAlphaPng({{{50, 99}}});
@@ -84,7 +54,7 @@ TEST_F(BatchTest, FailingFilesAreReportedAndTheOthersStillDone) {
     EXPECT_EQ(1, Run({bad, rgb, good, missing}));
     std::string errors = Err.str();
     EXPECT_NE(std::string::npos, errors.find(bad + ": " + EPngInvalidFileHeaderText + "\n")) << errors;
-    EXPECT_NE(std::string::npos, errors.find(rgb + ": " + Format(SNoAlphaChannel, 2) + "\n")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(rgb + ": " + Format(SOpaqueImage, 2) + "\n")) << errors;
     EXPECT_NE(std::string::npos, errors.find(missing + ": Cannot open file")) << errors;
     EXPECT_EQ(std::string::npos, errors.find(good)) << errors;
     EXPECT_EQ(3, std::count(errors.begin(), errors.end(), '\n')) << "one line per failure";
@@ -153,7 +123,7 @@ TEST_F(BatchTest, TwoInputsWithTheSameMaskNameDoNotOverwriteEachOther) {
 
 TEST_F(BatchTest, ArgumentsAreChecked) {
     EXPECT_EQ(0, Run({"--help"}));
-    EXPECT_NE(std::string::npos, Out.str().find("Usage: alphamask-batch [-o DIR] FILE.png..."));
+    EXPECT_NE(std::string::npos, Out.str().find("Usage: alphamask-batch [OPTION]... FILE.png..."));
     EXPECT_EQ("", Err.str());
     const std::vector<std::string> wrong[] = {{}, {"-o"}, {"--frobnicate", "a.png"}, {"-o", "dir"}};
     for (const auto& arguments : wrong) {

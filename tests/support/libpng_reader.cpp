@@ -31,7 +31,9 @@ void OnWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool ReadWithLibpng(const std::vector<uint8_t>& file, LibpngImage& image, std::string& error) {
+namespace {
+
+bool Read(const std::vector<uint8_t>& file, LibpngImage& image, std::string& error, bool rgba8) {
     image = LibpngImage();
     error.clear();
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, OnError, OnWarning);
@@ -56,6 +58,7 @@ bool ReadWithLibpng(const std::vector<uint8_t>& file, LibpngImage& image, std::s
     image.ColorType = png_get_color_type(png, info);
     image.Interlace = png_get_interlace_type(png, info);
     image.Channels = png_get_channels(png, info);
+    image.HasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
     png_colorp palette = nullptr;
     int paletteSize = 0;
@@ -63,11 +66,20 @@ bool ReadWithLibpng(const std::vector<uint8_t>& file, LibpngImage& image, std::s
         for (int i = 0; i < paletteSize; ++i)
             image.Palette.push_back({palette[i].red, palette[i].green, palette[i].blue});
 
-    // Sub-byte samples one to a byte, values unchanged; 16-bit samples stay
-    // big-endian; Adam7 undone.
-    if (image.BitDepth < 8) png_set_packing(png);
+    if (rgba8) {
+        png_set_expand(png);  // palette to RGB, sub-byte grey to 8 bits, tRNS to alpha
+        png_set_strip_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    } else if (image.BitDepth < 8) {
+        // Sub-byte samples one to a byte, values unchanged; 16-bit samples
+        // stay big-endian.
+        png_set_packing(png);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    if (rgba8) image.Channels = png_get_channels(png, info);
+    const int sampleBits = rgba8 ? 8 : image.BitDepth;
 
     const size_t rowBytes = png_get_rowbytes(png, info);
     pixels.resize(rowBytes * image.Height);
@@ -83,9 +95,19 @@ bool ReadWithLibpng(const std::vector<uint8_t>& file, LibpngImage& image, std::s
         const uint8_t* row = pixels.data() + y * rowBytes;
         uint16_t* out = image.Samples.data() + y * samplesPerRow;
         for (size_t i = 0; i < samplesPerRow; ++i)
-            out[i] = image.BitDepth == 16 ? uint16_t(row[2 * i] << 8 | row[2 * i + 1]) : row[i];
+            out[i] = sampleBits == 16 ? uint16_t(row[2 * i] << 8 | row[2 * i + 1]) : row[i];
     }
     return true;
+}
+
+}  // namespace
+
+bool ReadWithLibpng(const std::vector<uint8_t>& file, LibpngImage& image, std::string& error) {
+    return Read(file, image, error, false);
+}
+
+bool ReadRgba8WithLibpng(const std::vector<uint8_t>& file, LibpngImage& image, std::string& error) {
+    return Read(file, image, error, true);
 }
 
 }  // namespace pngtest

@@ -1,0 +1,32 @@
+// The stop request: one lock-free number, set from a signal handler.
+#include "app/stop_request.h"
+
+#include <signal.h>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+
+void OnStopSignal(int signal) { stopSignal.store(signal, std::memory_order_relaxed); }
+
+}  // namespace
+
+int StopSignal() { return stopSignal.load(std::memory_order_relaxed); }
+
+void RequestStop(int signal) { stopSignal.store(signal, std::memory_order_relaxed); }
+
+void CheckStop() {
+    if (StopSignal() != 0) throw EBatchStopped("stopped");
+}
+
+void CatchStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;  // reads and writes in progress go on; the workers look at the flag
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}

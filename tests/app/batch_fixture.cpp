@@ -1,0 +1,71 @@
+#include "batch_fixture.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "app/batch.h"
+
+namespace batchtest {
+
+int BatchTest::Run(const std::vector<std::string>& arguments, const std::string& input, bool terminal) {
+    Out.str("");
+    Err.str("");
+    std::istringstream in(input);
+    return RunMaskBatch(arguments, TBatchStreams{in, Out, Err, terminal});
+}
+
+std::string BatchTest::Write(const std::string& name, const pngtest::Bytes& bytes) {
+    std::string path = Dir.File(name);
+    apptest::WriteBytes(path, bytes);
+    return path;
+}
+
+std::vector<uint8_t> BatchTest::MaskAlpha(const std::string& path) {
+    apptest::BmpFile bmp;
+    std::vector<uint8_t> alpha;
+    if (!apptest::ReadBmp24(path, bmp)) return alpha;
+    for (int y = 0; y < bmp.Height; ++y)
+        for (int x = 0; x < bmp.Width; ++x) {
+            EXPECT_EQ(bmp.At(x, y, 0), bmp.At(x, y, 1));
+            EXPECT_EQ(bmp.At(x, y, 0), bmp.At(x, y, 2));
+            alpha.push_back(bmp.At(x, y, 0));
+        }
+    return alpha;
+}
+
+std::vector<uint8_t> BatchTest::PngMaskLevels(const std::string& path) {
+    pngtest::LibpngImage image;
+    std::string error;
+    EXPECT_TRUE(pngtest::ReadWithLibpng(apptest::ReadBytes(path), image, error)) << path << ": " << error;
+    EXPECT_EQ(0, image.ColorType) << path;
+    EXPECT_EQ(8, image.BitDepth) << path;
+    return std::vector<uint8_t>(image.Samples.begin(), image.Samples.end());
+}
+
+std::vector<uint8_t> LibpngAlpha(const pngtest::Bytes& file) {
+    pngtest::LibpngImage image;
+    std::string error;
+    EXPECT_TRUE(pngtest::ReadRgba8WithLibpng(file, image, error)) << error;
+    std::vector<uint8_t> alpha;
+    for (size_t i = 3; i < image.Samples.size(); i += 4) alpha.push_back(uint8_t(image.Samples[i]));
+    return alpha;
+}
+
+int RunProgram(const std::string& arguments, std::string* err) {
+    std::string command = Quote(ALPHAMASK_BATCH_EXE) + " " + arguments;
+    testutil::TempDir scratch;
+    if (err) command += " 2>" + Quote(scratch.File("err"));
+    const int status = std::system(command.c_str());
+    if (err) *err = testutil::ReadFile(scratch.File("err"));
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace batchtest
