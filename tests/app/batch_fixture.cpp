@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/batch.h"
@@ -50,6 +51,17 @@ std::vector<uint8_t> LibpngAlpha(const pngtest::Bytes& file) {
     std::vector<uint8_t> alpha;
     for (size_t i = 3; i < image.Samples.size(); i += 4) alpha.push_back(uint8_t(image.Samples[i]));
     return alpha;
+}
+
+pngtest::Bytes ChunkData(const pngtest::Bytes& file, const char* type) {
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length =
+            uint32_t(file[at]) << 24 | uint32_t(file[at + 1]) << 16 | uint32_t(file[at + 2]) << 8 | file[at + 3];
+        if (std::equal(type, type + 4, file.begin() + long(at) + 4))
+            return pngtest::Bytes(file.begin() + long(at) + 8, file.begin() + long(at + 8 + length));
+        at += 12 + size_t(length);
+    }
+    return {};
 }
 
 int RunProgram(const std::string& arguments, std::string* err) {

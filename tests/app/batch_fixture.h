@@ -35,6 +35,9 @@ protected:
 // of the file (ReadRgba8WithLibpng).
 std::vector<uint8_t> LibpngAlpha(const pngtest::Bytes& file);
 
+// The data of the file's first chunk of the type (empty when none).
+pngtest::Bytes ChunkData(const pngtest::Bytes& file, const char* type);
+
 // Runs the program through the shell with the arguments (already quoted as
 // the shell needs them); standard error goes to *err when given. Returns the
 // exit status, or 128 plus the signal that ended it.

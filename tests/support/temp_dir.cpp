@@ -21,9 +21,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(Path_, ignored);
 }
 
-std::vector<std::string> TempDir::Entries() const {
+std::vector<std::string> TempDir::Entries() const { return FolderEntries(Path_); }
+
+std::vector<std::string> FolderEntries(const std::string& path) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(Path_))
+    for (const auto& entry : std::filesystem::directory_iterator(path))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

@@ -23,6 +23,9 @@ private:
     std::string Path_;
 };
 
+// The names of the entries in a folder (hidden ones included), sorted.
+std::vector<std::string> FolderEntries(const std::string& path);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
