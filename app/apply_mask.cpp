@@ -93,11 +93,5 @@ void ApplyMask(const std::string& maskFile, const std::string& imageFile, const 
     }
     image.RemoveAllChunks();
     mask.reset();
-    ForFile(output, [&] {
-        SaveFileAtomically(output, [&](TStream* stream) {
-            TOutputBuffer out(stream);
-            result.WriteToStream(&out);
-            out.Finish();
-        });
-    });
+    ForFile(output, [&] { SaveBatchFile(output, [&](TStream* stream) { result.WriteToStream(stream); }); });
 }

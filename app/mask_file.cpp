@@ -11,19 +11,11 @@ void WriteMaskFile(const std::string& input, const std::string& output, const TM
     LoadPngSamples(image, input);
     TImageMask mask(image, settings.AlphaOnly, settings.Levels);
     if (settings.Format == TMaskFormat::Bmp) {
-        SaveFileAtomically(output, [&](TStream* stream) {
-            TOutputBuffer out(stream);
-            WriteBmpMask(mask, &out);
-            out.Finish();
-        });
+        SaveBatchFile(output, [&](TStream* stream) { WriteBmpMask(mask, stream); });
         return;
     }
     TPNGObject png;
     MakeGreyPng(mask, png);
     image.RemoveAllChunks();  // the image is no longer needed while the mask is encoded
-    SaveFileAtomically(output, [&](TStream* stream) {
-        TOutputBuffer out(stream);
-        png.WriteToStream(&out);
-        out.Finish();
-    });
+    SaveBatchFile(output, [&](TStream* stream) { png.WriteToStream(stream); });
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "toolkit/classes.h"
@@ -25,3 +26,18 @@ private:
     std::vector<uint8_t> Buffer_;
     int64_t Written_ = 0;
 };
+
+// Writes the file as the batch command writes every file: through
+// SaveFileAtomically (replaced only once complete), with write(stream)'s
+// output buffered, and without waiting for the disk file by file.
+template <class Writer>
+void SaveBatchFile(const std::string& fileName, Writer&& write) {
+    SaveFileAtomically(
+        fileName,
+        [&](TStream* stream) {
+            TOutputBuffer out(stream);
+            write(static_cast<TStream*>(&out));
+            out.Finish();
+        },
+        ssAtomicOnly);
+}

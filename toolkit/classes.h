@@ -157,15 +157,20 @@ private:
     int Handle_ = -1;
 };
 
+// Whether a save waits until the file and its name are on the disk
+// (ssDurable), or leaves that to the system (ssAtomicOnly: the replacement
+// is still all or nothing for every program, but a power cut may lose it).
+enum TSaveSync { ssDurable, ssAtomicOnly };
+
 // Writes a file through a temporary file in the same folder that replaces
 // the target only once it is complete: a failed write leaves an earlier
 // file of that name as it was. Write(stream) fills the file.
 template <class Writer>
-void SaveFileAtomically(const std::string& fileName, Writer&& write);
+void SaveFileAtomically(const std::string& fileName, Writer&& write, TSaveSync sync = ssDurable);
 
 // Implementation details of SaveFileAtomically.
 std::string CreateTemporaryFileBeside(const std::string& fileName);  // returns its name
-void CommitTemporaryFile(const std::string& tempName, const std::string& fileName);
+void CommitTemporaryFile(const std::string& tempName, const std::string& fileName, TSaveSync sync = ssDurable);
 void DiscardTemporaryFile(const std::string& tempName);
 // The message with the temporary file's name replaced by the target's, so
 // that a user reads about the file they chose.
@@ -173,15 +178,15 @@ std::string NameTargetInMessage(std::string message, const std::string& tempName
                                 const std::string& fileName);
 
 template <class Writer>
-void SaveFileAtomically(const std::string& fileName, Writer&& write) {
+void SaveFileAtomically(const std::string& fileName, Writer&& write, TSaveSync sync) {
     std::string tempName = CreateTemporaryFileBeside(fileName);
     try {
         {
             TFileStream stream(tempName, fmOpenWrite);
             write(static_cast<TStream*>(&stream));
-            stream.Flush();
+            if (sync == ssDurable) stream.Flush();
         }
-        CommitTemporaryFile(tempName, fileName);
+        CommitTemporaryFile(tempName, fileName, sync);
     } catch (const EWriteError& e) {
         DiscardTemporaryFile(tempName);
         throw EWriteError(NameTargetInMessage(e.message(), tempName, fileName));

@@ -173,12 +173,13 @@ std::string CreateTemporaryFileBeside(const std::string& fileName) {
     return tempName;
 }
 
-void CommitTemporaryFile(const std::string& tempName, const std::string& fileName) {
+void CommitTemporaryFile(const std::string& tempName, const std::string& fileName, TSaveSync sync) {
     if (::rename(tempName.c_str(), fileName.c_str()) != 0) {
         int error = errno;
         DiscardTemporaryFile(tempName);
         RaiseFileError(true, fileName, error);
     }
+    if (sync != ssDurable) return;
     // Make the rename itself durable; a failure here loses nothing written.
     PathParts parts = SplitPath(fileName);
     int folder = OpenRetrying(parts.Folder.empty() ? "." : parts.Folder.c_str(),
