@@ -37,17 +37,20 @@ std::vector<uint8_t> Levels(uint8_t first) { return {first, uint8_t(first + 1), 
 // Several jobs at once do what one job does, and report the failures in the
 // order of the files.
 TEST_F(BatchTest, ParallelJobsWriteEveryMaskAndReportInOrder) {
-    std::vector<std::string> files;
+    // The first file fails late (an opaque image, found out once it is
+    // read), the broken ones at once.
+    std::vector<std::string> files = {Write("f099.png", apptest::RgbPng(1500, 1500, 1, 2, 3))};
+    std::string expectedErrors = files[0] + ": " + Format(SOpaqueImage, 2) + "\n";
     for (int i = 0; i < 24; ++i) {
         const std::string name = Dir.File("f" + std::to_string(100 + i) + ".png");
-        if (i % 5 == 3)
+        if (i % 5 == 3) {
             testutil::WriteFile(name, "broken " + std::to_string(i));
-        else
+            expectedErrors += name + ": " + EPngInvalidFileHeaderText + "\n";
+        } else {
             apptest::WriteBytes(name, Image(uint8_t(i * 10)));
+        }
         files.push_back(name);
     }
-    std::string expectedErrors;
-    for (int i = 3; i < 24; i += 5) expectedErrors += files[size_t(i)] + ": " + EPngInvalidFileHeaderText + "\n";
     for (const char* jobs : {"1", "3", "8"}) {
         SCOPED_TRACE(jobs);
         std::vector<std::string> arguments = {"-j", jobs};
