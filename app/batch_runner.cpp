@@ -52,7 +52,7 @@ public:
         for (; Reported_ < Jobs_.Count; ++Reported_)
             if (Finished_[Reported_]) Report(Messages_[Reported_]);
         if (Progress_) {
-            Draw();
+            if (!Drawn_ || DrawnDone_ != Done_) Draw();
             Err_ << "\n" << std::flush;
         }
         return Failures_;
@@ -83,6 +83,7 @@ private:
         const double seconds = std::chrono::duration<double>(LastDraw_ - Start_).count();
         Err_ << "\r" << ProgressText(Done_, Jobs_.Count, seconds) << "\033[K" << std::flush;
         Drawn_ = true;
+        DrawnDone_ = Done_;
     }
 
     const TBatchJobs& Jobs_;
@@ -97,7 +98,8 @@ private:
     size_t Failures_ = 0;
     const Clock::time_point Start_ = Clock::now();
     Clock::time_point LastDraw_ = Start_;
-    bool Drawn_ = false;
+    bool Drawn_ = false;     // the line is on the screen (no report written after it)
+    size_t DrawnDone_ = 0;  // the count it shows
 };
 
 }  // namespace
