@@ -30,7 +30,8 @@ namespace {
 
 const char* const kUsage =
     "Usage: alphamask-batch [OPTION]... FILE.png...\n"
-    "  or:  alphamask-batch --apply [--threshold N] [--invert] MASK IMAGE.png -o OUT.png\n"
+    "  or:  alphamask-batch --apply [--threshold N] [--invert] MASK IMAGE.png\n"
+    "                       -o OUT.png\n"
     "Writes the alpha mask of each PNG image as a grey picture: 0 (black) where a\n"
     "pixel is fully transparent, 255 (white) where it is opaque. Images with an\n"
     "alpha channel give their alpha; indexed, grey and RGB images with a\n"
@@ -39,7 +40,7 @@ const char* const kUsage =
     "as an RGBA PNG file.\n"
     "\n"
     "  -o DIR, --output DIR  write the masks into DIR (default: beside each image);\n"
-    "                        with -r, in the folders below DIR that match the input's;\n"
+    "                        with -r, in the matching folders below DIR;\n"
     "                        with --apply, the file to write\n"
     "  --format bmp|png      24-bit BMP (default) or 8-bit grey PNG masks\n"
     "  --threshold N         alpha N to 255 gives 255, below N gives 0\n"
@@ -48,7 +49,7 @@ const char* const kUsage =
     "  --apply               the way back, see above\n"
     "  -j N, --jobs N        work on N files at once (default: one per processor)\n"
     "  -r, --recursive       a folder stands for the PNG files below it\n"
-    "  -                     read the names of the files from standard input, one a line\n"
+    "  -                     read the names of files from standard input, one a line\n"
     "  -0, --null            the names read from standard input end in NUL characters\n"
     "                        (as find -print0 writes them)\n"
     "  -h, --help            show this help and exit\n"
