@@ -5,13 +5,15 @@
 #include <filesystem>
 #include <istream>
 
+#include "app/stop_request.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 void ReadNames(std::istream& in, char separator, std::vector<TBatchInput>& inputs) {
     std::string name;
-    while (std::getline(in, name, separator))
+    while (StopSignal() == 0 && std::getline(in, name, separator))
         if (!name.empty()) inputs.push_back({name, ""});
 }
 

@@ -26,7 +26,9 @@ void CatchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;  // reads and writes in progress go on; the workers look at the flag
+    // No SA_RESTART: a read of names from standard input that waits is
+    // given up; file reads and writes go on, and the workers look at the flag.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 }

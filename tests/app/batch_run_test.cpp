@@ -253,3 +253,31 @@ TEST_F(BatchTest, InterruptedProgramLeavesOnlyWholeMasks) {
         }
     }
 }
+
+// A stop while the names are still awaited on standard input ends the wait.
+TEST_F(BatchTest, InterruptedProgramStopsWaitingForNames) {
+    int names[2];
+    ASSERT_EQ(0, pipe(names));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, names[0], 0);
+    posix_spawn_file_actions_addclose(&actions, names[1]);
+    std::string program = ALPHAMASK_BATCH_EXE, dash = "-";
+    char* argv[] = {&program[0], &dash[0], nullptr};
+    pid_t child;
+    ASSERT_EQ(0, posix_spawn(&child, ALPHAMASK_BATCH_EXE, &actions, nullptr, argv, environ));
+    posix_spawn_file_actions_destroy(&actions);
+    close(names[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child, SIGINT);
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < 1000 && ended == 0; ++waited) {
+        ended = waitpid(child, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    close(names[1]);  // ends the wait in any case
+    if (ended == 0) waitpid(child, &status, 0);
+    EXPECT_EQ(child, ended) << "still waiting for names 10 s after SIGINT";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+}
