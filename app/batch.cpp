@@ -61,13 +61,27 @@ const char* const kUsage =
     "a progress line is shown on standard error. Exit status: 0 all done, 1 some\n"
     "file failed, 2 wrong arguments, 130 (143) stopped by SIGINT (SIGTERM).\n";
 
-// A key under which two names of the same file are equal, as far as can be
-// told without the file existing.
-std::string PathKey(const std::string& path) {
-    std::error_code error;
-    std::filesystem::path key = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
-    return error ? path : key.lexically_normal().string();
-}
+// Keys under which two names of the same file are equal, as far as can be
+// told without the file existing: the folder's real path and the file's
+// name. The folders are looked up once each.
+class TPathKeys {
+public:
+    std::string Key(const std::string& path) {
+        const std::filesystem::path name(path);
+        const std::string folder = name.parent_path().string();
+        auto known = Folders_.find(folder);
+        if (known == Folders_.end()) {
+            std::error_code error;
+            std::filesystem::path real =
+                std::filesystem::weakly_canonical(std::filesystem::absolute(folder.empty() ? "." : folder, error), error);
+            known = Folders_.emplace(folder, error ? folder : real.lexically_normal().string()).first;
+        }
+        return known->second + "/" + name.filename().string();
+    }
+
+private:
+    std::map<std::string, std::string> Folders_;
+};
 
 int ProcessorCount() {
     cpu_set_t set;
@@ -87,11 +101,12 @@ std::vector<TMaskJob> PlanJobs(const std::vector<TBatchInput>& inputs, const TBa
     std::vector<TMaskJob> jobs;
     jobs.reserve(inputs.size());
     std::map<std::string, std::string> taken;  // output key -> the input it comes from
+    TPathKeys keys;
     for (const TBatchInput& input : inputs) {
         std::string folder = options.Output;
         if (!folder.empty() && !input.SubFolder.empty()) folder += "/" + input.SubFolder;
         TMaskJob job{input.Path, MaskFileName(input.Path, folder, MaskExtension(options.Mask.Format)), ""};
-        auto earlier = taken.emplace(PathKey(job.Output), input.Path);
+        auto earlier = taken.emplace(keys.Key(job.Output), input.Path);
         if (!earlier.second) job.NameTakenBy = earlier.first->second;
         jobs.push_back(std::move(job));
     }

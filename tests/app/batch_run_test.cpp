@@ -88,7 +88,7 @@ TEST_F(BatchTest, FoldersAreWalkedWithRecursive) {
     EXPECT_EQ(Levels(20), MaskAlpha(Dir.File("out/sub/b.mask.bmp")));
     EXPECT_EQ(Levels(30), MaskAlpha(Dir.File("out/sub/deeper/c.mask.bmp")));
     EXPECT_EQ(Levels(40), MaskAlpha(Dir.File("out/sub/c.mask.bmp")));
-    EXPECT_EQ((std::vector<std::string>{"a.mask.bmp", "sub"}), testutil::FolderEntries(Dir.File("out")));
+    EXPECT_EQ((std::vector<std::string>{"a.mask.bmp", "sub"}), testutil::EntriesOf(Dir.File("out")));
 
     // Without -o, beside each file.
     EXPECT_EQ(0, Run({"--recursive", Dir.File("in")})) << Err.str();
@@ -235,7 +235,7 @@ TEST_F(BatchTest, InterruptedProgramLeavesOnlyWholeMasks) {
         ASSERT_EQ(0, posix_spawn(&child, ALPHAMASK_BATCH_EXE, nullptr, nullptr, argv.data(), environ));
         // Wait for the first mask, then stop the run.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (testutil::FolderEntries(Dir.File("out")).size() < 2 && std::chrono::steady_clock::now() < deadline)
+        while (testutil::EntriesOf(Dir.File("out")).size() < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         kill(child, signal);
         int status = 0;
@@ -243,7 +243,7 @@ TEST_F(BatchTest, InterruptedProgramLeavesOnlyWholeMasks) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
         EXPECT_EQ(signal, WTERMSIG(status));
 
-        const std::vector<std::string> written = testutil::FolderEntries(Dir.File("out"));
+        const std::vector<std::string> written = testutil::EntriesOf(Dir.File("out"));
         EXPECT_LT(written.size(), size_t(files)) << "stopped before the end";
         const std::vector<uint8_t> expected = batchtest::LibpngAlpha(image);
         for (const std::string& name : written) {

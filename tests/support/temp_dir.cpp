@@ -21,11 +21,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(Path_, ignored);
 }
 
-std::vector<std::string> TempDir::Entries() const { return FolderEntries(Path_); }
+std::vector<std::string> TempDir::Entries() const { return EntriesOf(Path_); }
 
-std::vector<std::string> FolderEntries(const std::string& path) {
+std::vector<std::string> EntriesOf(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;

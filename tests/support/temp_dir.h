@@ -24,8 +24,7 @@ private:
 };
 
 // The names of the entries in a folder (hidden ones included), sorted.
-std::vector<std::string> FolderEntries(const std::string& path);
-
+std::vector<std::string> EntriesOf(const std::string& folder);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 
