@@ -170,38 +170,32 @@ TEST(FileStream, ShareDenyWriteTakesASharedLockButDoesNotNeedIt) {
 }
 
 // ---------------------------------------------------------------- atomic save
-// Both ways of syncing replace all or nothing.
 TEST(AtomicSave, ReplacesTheFileAndLeavesNothingElse) {
-    for (TSaveSync sync : {ssDurable, ssAtomicOnly}) {
-        TempDir dir;
-        const std::string name = dir.File("out.bmp");
-        WriteFile(name, "old");
-        SaveFileAtomically(name, [](TStream* s) { WriteText(*s, "new content"); }, sync);
-        EXPECT_EQ(ReadFile(name), "new content");
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
-    }
+    TempDir dir;
+    const std::string name = dir.File("out.bmp");
+    WriteFile(name, "old");
+    SaveFileAtomically(name, [](TStream* s) { WriteText(*s, "new content"); });
+    EXPECT_EQ(ReadFile(name), "new content");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
 
 TEST(AtomicSave, AWriterThatFailsLeavesTheEarlierFileAndNoTemporary) {
-    for (TSaveSync sync : {ssDurable, ssAtomicOnly}) {
-        TempDir dir;
-        const std::string name = dir.File("out.bmp");
-        WriteFile(name, "earlier");
-        EXPECT_THROW(SaveFileAtomically(name,
-                                        [](TStream* s) {
-                                            WriteText(*s, "half");
-                                            throw EWriteError("disk full (simulated)");
-                                        },
-                                        sync),
-                     EWriteError);
-        EXPECT_EQ(ReadFile(name), "earlier");
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
+    TempDir dir;
+    const std::string name = dir.File("out.bmp");
+    WriteFile(name, "earlier");
+    EXPECT_THROW(SaveFileAtomically(name,
+                                    [](TStream* s) {
+                                        WriteText(*s, "half");
+                                        throw EWriteError("disk full (simulated)");
+                                    }),
+                 EWriteError);
+    EXPECT_EQ(ReadFile(name), "earlier");
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 
-        // Without an earlier file nothing appears.
-        const std::string fresh = dir.File("fresh.bmp");
-        EXPECT_THROW(SaveFileAtomically(fresh, [](TStream*) { throw EWriteError("no"); }, sync), EWriteError);
-        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
-    }
+    // Without an earlier file nothing appears.
+    const std::string fresh = dir.File("fresh.bmp");
+    EXPECT_THROW(SaveFileAtomically(fresh, [](TStream*) { throw EWriteError("no"); }), EWriteError);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"out.bmp"});
 }
 
 TEST(AtomicSave, AWriteErrorNamesTheTargetNotTheTemporary) {
