@@ -89,12 +89,14 @@ int ProcessorCount() {
     return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-// One mask to write: its input, its output, and the earlier input that
-// already takes that output's name (empty when none).
+// One mask to write: its input, its output, the earlier input that already
+// takes that output's name (empty when none), and whether the output's
+// folder is one below -o DIR that is made when missing.
 struct TMaskJob {
     std::string Input;
     std::string Output;
     std::string NameTakenBy;
+    bool MakesFolder = false;
 };
 
 std::vector<TMaskJob> PlanJobs(const std::vector<TBatchInput>& inputs, const TBatchOptions& options) {
@@ -105,7 +107,8 @@ std::vector<TMaskJob> PlanJobs(const std::vector<TBatchInput>& inputs, const TBa
     for (const TBatchInput& input : inputs) {
         std::string folder = options.Output;
         if (!folder.empty() && !input.SubFolder.empty()) folder += "/" + input.SubFolder;
-        TMaskJob job{input.Path, MaskFileName(input.Path, folder, MaskExtension(options.Mask.Format)), ""};
+        TMaskJob job{input.Path, MaskFileName(input.Path, folder, MaskExtension(options.Mask.Format)), "",
+                     !options.Output.empty() && !input.SubFolder.empty()};
         auto earlier = taken.emplace(keys.Key(job.Output), input.Path);
         if (!earlier.second) job.NameTakenBy = earlier.first->second;
         jobs.push_back(std::move(job));
@@ -117,11 +120,9 @@ void DoMaskJob(const TMaskJob& job, const TBatchOptions& options) {
     if (!job.NameTakenBy.empty()) throw EInvalidOperation(Format(SMaskNameTaken, job.NameTakenBy.c_str()));
     std::error_code ignored;
     if (std::filesystem::is_directory(job.Input, ignored)) throw EInvalidOperation(SFolderNeedsRecursive);
-    const std::filesystem::path folder = std::filesystem::path(job.Output).parent_path();
-    if (!options.Output.empty() && !folder.empty() && folder != options.Output) {
-        // Below -o DIR: the folder matching the input's is made when missing.
-        std::error_code error;
-        std::filesystem::create_directories(folder, error);
+    if (job.MakesFolder) {
+        std::error_code error;  // a folder that cannot be made is reported by the write
+        std::filesystem::create_directories(std::filesystem::path(job.Output).parent_path(), error);
     }
     WriteMaskFile(job.Input, job.Output, options.Mask);
 }
