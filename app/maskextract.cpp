@@ -7,6 +7,15 @@ const char* const SNoAlphaChannel =
     "The image has no alpha channel (PNG colour type %d); only grey with alpha (colour type 4) and "
     "RGB with alpha (colour type 6) images give a mask.";
 
+void SpreadGreyRow(const uint8_t* grey, int width, uint8_t* bgr) {
+    for (int x = 0; x < width; ++x, bgr += 3) {
+        const uint8_t g = grey[x];
+        bgr[0] = g;
+        bgr[1] = g;
+        bgr[2] = g;
+    }
+}
+
 bool ExtractAlphaMask(TPNGObject* source, TBitmap* work, TBitmap* mask) {
     // A header whose read failed owns no pixels: there is no alpha plane to read.
     if (source->HasHeader() && !source->HeaderChunk()->HasStorage())
@@ -17,7 +26,7 @@ bool ExtractAlphaMask(TPNGObject* source, TBitmap* work, TBitmap* mask) {
     work->Assign(source);
 
     uint8_t colorType = source->HeaderChunk()->ColorType;
-    if (colorType != 4 && colorType != 6) return false;
+    if (!HasAlphaChannel(colorType)) return false;
 
     int width = source->PixelWidth();
     int height = source->PixelHeight();
@@ -31,13 +40,7 @@ bool ExtractAlphaMask(TPNGObject* source, TBitmap* work, TBitmap* mask) {
     for (int y = 0; y < height; ++y) {
         const uint8_t* alpha = source->AlphaRow(y);
         if (alpha == nullptr) throw EPNGHeaderNotPresent(EPngNoValidHeaderText);
-        auto* row = static_cast<uint8_t*>(work->ScanLine(y));
-        for (int x = 0; x < width; ++x) {
-            uint8_t a = alpha[x];
-            row[3 * x] = a;
-            row[3 * x + 1] = a;
-            row[3 * x + 2] = a;
-        }
+        SpreadGreyRow(alpha, width, static_cast<uint8_t*>(work->ScanLine(y)));
     }
 
     TCanvas* target = mask->Canvas();

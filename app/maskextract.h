@@ -14,6 +14,10 @@
 // header was read but its pixels never were (a failed header read).
 bool ExtractAlphaMask(TPNGObject* source, TBitmap* work, TBitmap* mask);
 
+// Writes each of the width grey values as a 24-bit pixel of that grey:
+// blue, green and red equal to it.
+void SpreadGreyRow(const uint8_t* grey, int width, uint8_t* bgr);
+
 // The message for an image without alpha channel, with the colour type
 // ("%d") filled in.
 extern const char* const SNoAlphaChannel;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/bitmap_image.h"
+#include "toolkit/bmpformat.h"
 
 using namespace bitmap_detail;
 
@@ -16,16 +17,6 @@ constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr int64_t kMaxPixelBytes = int64_t(1) << 30;
 
-int64_t RowBytes(int64_t width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 uint32_t Get16(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8); }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
 
@@ -53,32 +44,9 @@ void TBitmap::SaveToStream(TStream* stream) {
     const int bitCount = image.Format == pfDevice ? 24 : BitCountOf(image.Format);
     ColorTable table;
     if (bitCount <= 8) table = image.Handle ? TableOf(ImageDc()) : StandardTable(bitCount);
-    const int64_t stride = RowBytes(image.Width, bitCount);
+    const int64_t stride = BmpRowBytes(image.Width, bitCount);
     const int64_t pixelBytes = stride * image.Height;
-    const uint32_t offBits = kFileHeaderSize + kInfoHeaderSize + uint32_t(table.size()) * 4;
-
-    std::vector<uint8_t> head;
-    Put16(head, kBmpSignature);
-    Put32(head, uint32_t(offBits + pixelBytes));
-    Put32(head, 0);  // two reserved words
-    Put32(head, offBits);
-    Put32(head, kInfoHeaderSize);
-    Put32(head, uint32_t(image.Width));
-    Put32(head, uint32_t(image.Height));  // positive: rows bottom-up
-    Put16(head, 1);
-    Put16(head, uint32_t(bitCount));
-    Put32(head, BI_RGB);
-    Put32(head, uint32_t(pixelBytes));
-    Put32(head, 0);  // pixels per metre
-    Put32(head, 0);
-    Put32(head, uint32_t(table.size()));
-    Put32(head, 0);
-    for (const RGBQUAD& q : table) {
-        head.push_back(q.rgbBlue);
-        head.push_back(q.rgbGreen);
-        head.push_back(q.rgbRed);
-        head.push_back(0);
-    }
+    const std::vector<uint8_t> head = BmpFileHeaders(image.Width, image.Height, bitCount, table);
 
     std::vector<uint8_t> pixels(size_t(pixelBytes), 0);
     if (image.Handle) {
@@ -139,7 +107,7 @@ void TBitmap::LoadFromStream(TStream* stream) {
         Changed();
         return;
     }
-    const int64_t stride = RowBytes(width, int(bitCount));
+    const int64_t stride = BmpRowBytes(width, int(bitCount));
     const int64_t pixelBytes = stride * rows;
     if (pixelBytes > kMaxPixelBytes || stream->Size() - stream->Position() < pixelBytes) Invalid();
 

@@ -165,6 +165,11 @@ private:
     int Handle_ = -1;
 };
 
+// Whether a save waits until the file and its name are on the disk
+// (ssDurable), or leaves that to the system (ssAtomicOnly: the replacement
+// is still all or nothing for every program, but a power cut may lose it).
+enum TSaveSync { ssDurable, ssAtomicOnly };
+
 // Writes a file so that a failed write never destroys an earlier file of
 // that name; write(stream) fills it.
 //
@@ -176,7 +181,8 @@ private:
 // link) or cannot be done (the folder takes no new file), the whole content
 // is made in memory first, the disk space for it reserved, and then it is
 // written over the file in place.
-void SaveFileAtomically(const std::string& fileName, const std::function<void(TStream*)>& write);
+void SaveFileAtomically(const std::string& fileName, const std::function<void(TStream*)>& write,
+                        TSaveSync sync = ssDurable);
 
 // Implementation details of SaveFileAtomically.
 // The file a name leads to after following symbolic links: the name itself
@@ -193,7 +199,7 @@ bool MustSaveInPlace(bool existingRegularFile, uint64_t hardLinks, int temporary
 std::string CreateTemporaryFileBeside(const std::string& fileName);
 // Gives the temporary file the mode and owner of the file it replaces (if
 // that exists) and renames it to fileName.
-void CommitTemporaryFile(const std::string& tempName, const std::string& fileName);
+void CommitTemporaryFile(const std::string& tempName, const std::string& fileName, TSaveSync sync = ssDurable);
 void DiscardTemporaryFile(const std::string& tempName);
 // The message with the temporary file's name replaced by the target's, so
 // that a user reads about the file they chose.

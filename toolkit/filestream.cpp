@@ -173,11 +173,13 @@ int TryCreateTemporary(const std::string& fileName, mode_t mode, std::string& te
     PathParts parts = SplitPath(fileName);
     // ".<name>.XXXXXX" must still be a valid name when <name> is near the limit.
     const std::string stem = parts.Folder + "." + parts.Name.substr(0, NAME_MAX - 8) + ".";
-    std::random_device entropy;
+    // One generator per thread, seeded once from the system's entropy:
+    // a name needs no more than that, and seeding costs far more than a save.
+    thread_local std::mt19937_64 generator(std::random_device{}());
     int error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && error == EEXIST; ++attempt) {
         tempName = stem;
-        for (int i = 0; i < 6; ++i) tempName += kLetters[entropy() % (sizeof kLetters - 1)];
+        for (int i = 0; i < 6; ++i) tempName += kLetters[generator() % (sizeof kLetters - 1)];
         const int fd = OpenRetrying(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             ::close(fd);
@@ -234,8 +236,8 @@ void WriteInPlace(const std::string& target, TMemoryStream& content, const std::
 }
 
 // CommitTemporaryFile; errors name shownName.
-void CommitTemporaryFileAs(const std::string& tempName, const std::string& fileName,
-                           const std::string& shownName) {
+void CommitTemporaryFileAs(const std::string& tempName, const std::string& fileName, const std::string& shownName,
+                           TSaveSync sync) {
     struct stat earlier;
     if (StatRegularFile(fileName, earlier)) TakeOwnerAndMode(tempName, earlier);
     if (::rename(tempName.c_str(), fileName.c_str()) != 0) {
@@ -243,6 +245,7 @@ void CommitTemporaryFileAs(const std::string& tempName, const std::string& fileN
         DiscardTemporaryFile(tempName);
         RaiseFileError(true, shownName, error);
     }
+    if (sync != ssDurable) return;
     // Make the rename itself durable; a failure here loses nothing written.
     PathParts parts = SplitPath(fileName);
     int folder = OpenRetrying(parts.Folder.empty() ? "." : parts.Folder.c_str(),
@@ -266,7 +269,7 @@ bool MustSaveInPlace(bool existingRegularFile, uint64_t hardLinks, int temporary
     return existingRegularFile && (hardLinks > 1 || temporaryError == EACCES || temporaryError == EPERM);
 }
 
-void SaveFileAtomically(const std::string& fileName, const std::function<void(TStream*)>& write) {
+void SaveFileAtomically(const std::string& fileName, const std::function<void(TStream*)>& write, TSaveSync sync) {
     const std::string target = FollowLinks(fileName);
     struct stat earlier;
     const bool existing = StatRegularFile(target, earlier);
@@ -289,9 +292,9 @@ void SaveFileAtomically(const std::string& fileName, const std::function<void(TS
         {
             TFileStream stream(tempName, fmOpenWrite);
             write(&stream);
-            stream.Flush();
+            if (sync == ssDurable) stream.Flush();
         }
-        CommitTemporaryFileAs(tempName, target, fileName);
+        CommitTemporaryFileAs(tempName, target, fileName, sync);
     } catch (const EWriteError& e) {
         DiscardTemporaryFile(tempName);
         throw EWriteError(NameTargetInMessage(e.message(), tempName, fileName));
@@ -308,8 +311,8 @@ std::string CreateTemporaryFileBeside(const std::string& fileName) {
     return tempName;
 }
 
-void CommitTemporaryFile(const std::string& tempName, const std::string& fileName) {
-    CommitTemporaryFileAs(tempName, fileName, fileName);
+void CommitTemporaryFile(const std::string& tempName, const std::string& fileName, TSaveSync sync) {
+    CommitTemporaryFileAs(tempName, fileName, fileName, sync);
 }
 
 void DiscardTemporaryFile(const std::string& tempName) { (void)::unlink(tempName.c_str()); }

@@ -5,50 +5,21 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 
+#include "support/files.h"
+#include "support/png_suite.h"
+#include "support/small_pngs.h"
+#include "support/png_builder.h"
 #include "app/batch.h"
 #include "app/maskextract.h"
-#include "support/bmp_reader.h"
-#include "support/files.h"
-#include "support/png_builder.h"
-#include "support/small_pngs.h"
-#include "support/temp_dir.h"
+#include "app/image_mask.h"
+#include "batch_fixture.h"
 
 using testsupport::Rgba;
 
+using batchtest::BatchTest;
+
 namespace {
-
-class BatchTest : public ::testing::Test {
-protected:
-    int Run(std::vector<std::string> arguments) {
-        Out.str("");
-        Err.str("");
-        return RunMaskBatch(arguments, Out, Err);
-    }
-    std::string Write(const std::string& name, const testsupport::Bytes& bytes) {
-        std::string path = Dir.File(name);
-        testsupport::WriteBytes(path, bytes);
-        return path;
-    }
-    // The alpha values of a saved mask, top row first (one per pixel), after
-    // checking that every pixel is grey.
-    std::vector<uint8_t> MaskAlpha(const std::string& path) {
-        testsupport::BmpFile bmp;
-        std::vector<uint8_t> alpha;
-        if (!testsupport::ReadBmp24(path, bmp)) return alpha;
-        for (int y = 0; y < bmp.Height; ++y)
-            for (int x = 0; x < bmp.Width; ++x) {
-                EXPECT_EQ(bmp.At(x, y, 0), bmp.At(x, y, 1));
-                EXPECT_EQ(bmp.At(x, y, 0), bmp.At(x, y, 2));
-                alpha.push_back(bmp.At(x, y, 0));
-            }
-        return alpha;
-    }
-
-    testsupport::TempDir Dir;
-    std::ostringstream Out, Err;
-};
 
 const testsupport::Bytes kRgba = testsupport::RgbaPng({{{1, 2, 3, 10}, {4, 5, 6, 20}}, {{7, 8, 9, 30}, {0, 0, 0, 40}}});
 const testsupport::Bytes kGreyAlpha = testsupport::GreyAlphaPng({{{50, 99}}});
@@ -87,7 +58,7 @@ TEST_F(BatchTest, FailingFilesAreReportedAndTheOthersStillDone) {
     EXPECT_EQ(1, Run({bad, rgb, good, missing}));
     std::string errors = Err.str();
     EXPECT_NE(std::string::npos, errors.find(bad + ": " + EPngInvalidFileHeaderText + "\n")) << errors;
-    EXPECT_NE(std::string::npos, errors.find(rgb + ": " + Format(SNoAlphaChannel, 2) + "\n")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(rgb + ": " + Format(SOpaqueImage, 2) + "\n")) << errors;
     EXPECT_NE(std::string::npos, errors.find(missing + ": Cannot open file")) << errors;
     EXPECT_EQ(std::string::npos, errors.find(good)) << errors;
     EXPECT_EQ(3, std::count(errors.begin(), errors.end(), '\n')) << "one line per failure";
@@ -156,7 +127,7 @@ TEST_F(BatchTest, TwoInputsWithTheSameMaskNameDoNotOverwriteEachOther) {
 
 TEST_F(BatchTest, ArgumentsAreChecked) {
     EXPECT_EQ(0, Run({"--help"}));
-    EXPECT_NE(std::string::npos, Out.str().find("Usage: alphamask-batch [-o DIR] FILE.png..."));
+    EXPECT_NE(std::string::npos, Out.str().find("Usage: alphamask-batch [OPTION]... FILE.png..."));
     EXPECT_EQ("", Err.str());
     const std::vector<std::string> wrong[] = {{}, {"-o"}, {"--frobnicate", "a.png"}, {"-o", "dir"}};
     for (const auto& arguments : wrong) {

@@ -38,6 +38,9 @@ struct LibpngImage {
     bool HasKeyColor = false;           // a tRNS key of a grey or RGB image
     uint16_t KeyGray = 0, KeyRed = 0, KeyGreen = 0, KeyBlue = 0;
 
+    // libpng took a tRNS chunk for the image.
+    bool HasTransparencyChunk() const { return !PaletteAlpha.empty() || HasKeyColor; }
+
     const uint8_t* Row(uint32_t y) const { return Pixels.data() + RowBytes * y; }
     // Rows as stored: sample c of pixel (x, y) at its full bit depth, and all
     // the samples of row y.
