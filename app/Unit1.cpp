@@ -15,11 +15,11 @@ TBitmap* MaskBitmap = nullptr;
 
 namespace {
 
-constexpr TColor kStripColor = 249855;  // red 255, green 207, blue 3
+constexpr TColor StripColor = 249855;  // red 255, green 207, blue 3
 // The smallest client area: the command strip whole, up to where the PNG is
 // drawn, and below the last command.
-constexpr int kMinClientWidth = 176;
-constexpr int kMinClientHeight = 316;
+constexpr int MinClientWidth = 176;
+constexpr int MinClientHeight = 316;
 
 }  // namespace
 
@@ -37,14 +37,14 @@ TForm1::TForm1(TComponent* owner) : TForm(owner) {
     LoadEmbeddedBitmap(Icon(), "Icon.bmp");
     OnCreate = [this](TObject* sender) { FormCreate(sender); };
     OnDestroy = [this](TObject* sender) { FormDestroy(sender); };
-    SetConstraints({kMinClientWidth + 2 * BorderWidth(), kMinClientHeight + 2 * BorderWidth()});
+    SetConstraints({MinClientWidth + 2 * BorderWidth(), MinClientHeight + 2 * BorderWidth()});
     OnDropFiles = [this](TObject*, const std::vector<std::string>& files) { LoadPng(files.front()); };
 
     Panel1 = new TPanel(this);
     Panel1->SetName("Panel1");
     Panel1->SetBounds(0, 0, 153, 1600);
     Panel1->SetBevelOuter(bvNone);
-    Panel1->SetColor(kStripColor);
+    Panel1->SetColor(StripColor);
     Panel1->SetParent(this);
 
     Image3 = new TImage(this);

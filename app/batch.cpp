@@ -28,7 +28,7 @@ const char* const SFolderNeedsRecursive = "It is a folder; give -r to make the m
 
 namespace {
 
-const char* const kUsage =
+const char* const UsageText =
     "Usage: alphamask-batch [OPTION]... FILE.png...\n"
     "  or:  alphamask-batch --apply [--threshold N] [--invert] MASK IMAGE.png\n"
     "                       -o OUT.png\n"
@@ -173,7 +173,7 @@ std::string MaskFileName(const std::string& input, const std::string& outputDir,
 int RunMaskBatch(const std::vector<std::string>& arguments, const TBatchStreams& streams) {
     const TBatchOptions options = ParseBatchOptions(arguments);
     if (options.Help) {
-        streams.Out << kUsage;
+        streams.Out << UsageText;
         return 0;
     }
     if (options.Version) {

@@ -14,7 +14,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
 
 // What the workers share: the next job, and the reports of finished jobs,
 // which are written out in job order.
@@ -66,7 +66,7 @@ private:
         Messages_[i] = std::move(message);
         Finished_[i] = 1;
         for (; Reported_ < Jobs_.Count && Finished_[Reported_]; ++Reported_) Report(Messages_[Reported_]);
-        if (Progress_ && (Clock::now() - LastDraw_ >= kRedrawInterval || Done_ == Jobs_.Count)) Draw();
+        if (Progress_ && (Clock::now() - LastDraw_ >= RedrawInterval || Done_ == Jobs_.Count)) Draw();
     }
 
     void Report(std::string& message) {

@@ -68,19 +68,19 @@ void TImageMask::UseTransparencyChunk(const TChunktRNS& chunk) {
     switch (header->ColorType) {
         case ctPalette:
             valid = chunk.PayloadSize >= 1 && int(chunk.PayloadSize) <= PaletteEntries(Image_);
-            Kind_ = kCells;
+            Kind_ = mkCells;
             for (int c = 0; c < 256; ++c) CellLevel_[c] = Levels_.Of[chunk.EntryAlpha[c]];
             break;
         case ctGray: {
             valid = chunk.PayloadSize == 2;
-            Kind_ = kCells;
+            Kind_ = mkCells;
             const unsigned keyCell = GreyKeyCell(key0, header->BitDepth);
             for (unsigned c = 0; c < 256; ++c) CellLevel_[c] = Levels_.Of[c == keyCell ? 0 : 255];
             break;
         }
         case ctRgb: {
             valid = chunk.PayloadSize == 6;
-            Kind_ = kColorKey;
+            Kind_ = mkColorKey;
             const int kept = header->BitDepth == 16 ? 0 : 1;  // the byte of each sample the storage holds
             Key_[0] = chunk.EntryAlpha[4 + kept];
             Key_[1] = chunk.EntryAlpha[2 + kept];
@@ -98,18 +98,18 @@ void TImageMask::UseTransparencyChunk(const TChunktRNS& chunk) {
 const uint8_t* TImageMask::Row(int y) {
     uint8_t* out = Row_.data();
     switch (Kind_) {
-        case kAlphaPlane: {
+        case mkAlphaPlane: {
             const uint8_t* alpha = Image_.AlphaRow(y);
             if (Levels_.Identity) return alpha;
             for (int x = 0; x < Width_; ++x) out[x] = Levels_.Of[alpha[x]];
             break;
         }
-        case kCells: {
+        case mkCells: {
             const uint8_t* cells = Image_.PixelRow(y);
             for (int x = 0; x < Width_; ++x) out[x] = CellLevel_[StoredCell(cells, x, unsigned(CellBits_))];
             break;
         }
-        case kColorKey: {
+        case mkColorKey: {
             const uint8_t* bgr = Image_.PixelRow(y);
             for (int x = 0; x < Width_; ++x, bgr += 3)
                 out[x] = (bgr[0] == Key_[0] && bgr[1] == Key_[1] && bgr[2] == Key_[2]) ? Clear_ : Opaque_;

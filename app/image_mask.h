@@ -35,17 +35,17 @@ public:
     const uint8_t* Row(int y);
 
 private:
-    enum TKind { kAlphaPlane, kCells, kColorKey };
+    enum TKind { mkAlphaPlane, mkCells, mkColorKey };
     void UseTransparencyChunk(const TChunktRNS& chunk);
 
     const TPNGObject& Image_;
-    TKind Kind_ = kAlphaPlane;
+    TKind Kind_ = mkAlphaPlane;
     int Width_ = 0;
     int Height_ = 0;
     int CellBits_ = 8;        // bits per pixel of indexed storage: 1, 4 or 8
-    uint8_t CellLevel_[256];  // kCells: the level of each stored cell value
-    uint8_t Key_[3] = {};     // kColorKey: blue, green, red as stored
-    uint8_t Clear_ = 0, Opaque_ = 255;  // kColorKey: levels of key and other pixels
+    uint8_t CellLevel_[256];  // mkCells: the level of each stored cell value
+    uint8_t Key_[3] = {};     // mkColorKey: blue, green, red as stored
+    uint8_t Clear_ = 0, Opaque_ = 255;  // mkColorKey: levels of key and other pixels
     TMaskLevels Levels_;
     std::vector<uint8_t> Row_;
 };

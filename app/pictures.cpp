@@ -6,12 +6,12 @@
 #include "toolkit/jpeg.h"
 
 // Made at build time from the files of app/pictures/.
-extern const TEmbeddedFile kEmbeddedFiles[];
-extern const size_t kEmbeddedFileCount;
+extern const TEmbeddedFile EmbeddedFiles[];
+extern const size_t EmbeddedFileCount;
 
 const TEmbeddedFile* FindEmbeddedFile(const char* name) {
-    for (size_t i = 0; i < kEmbeddedFileCount; ++i)
-        if (std::strcmp(kEmbeddedFiles[i].Name, name) == 0) return &kEmbeddedFiles[i];
+    for (size_t i = 0; i < EmbeddedFileCount; ++i)
+        if (std::strcmp(EmbeddedFiles[i].Name, name) == 0) return &EmbeddedFiles[i];
     return nullptr;
 }
 

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int64_t kBufferBytes = 64 * 1024;
-constexpr int64_t kSignatureBytes = 8;
+constexpr int64_t InputBufferBytes = 64 * 1024;
+constexpr int64_t SignatureBytes = 8;
 // Chunks looked at before giving up the search for gAMA chunks.
-constexpr int kMaxChunksSearched = 4096;
+constexpr int MaxChunksSearched = 4096;
 
 uint32_t BigEndian32(const uint8_t* p) {
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
@@ -36,7 +36,7 @@ uint32_t ChunkCrc(const uint8_t type[4], const uint8_t* data, uint32_t length) {
 }  // namespace
 
 TPngSampleFile::TPngSampleFile(const std::string& fileName)
-    : File_(fileName, fmOpenRead | fmShareDenyWrite), Buffer_(size_t(kBufferBytes)) {
+    : File_(fileName, fmOpenRead | fmShareDenyWrite), Buffer_(size_t(InputBufferBytes)) {
     FindGammaChunks();
     File_.SetPosition(0);
 }
@@ -44,8 +44,8 @@ TPngSampleFile::TPngSampleFile(const std::string& fileName)
 // Walks the chunk headers from the signature up to the first IDAT chunk.
 // A gAMA chunk whose CRC is wrong is left alone: the component reports it.
 void TPngSampleFile::FindGammaChunks() {
-    int64_t at = kSignatureBytes;
-    for (int n = 0; n < kMaxChunksSearched; ++n) {
+    int64_t at = SignatureBytes;
+    for (int n = 0; n < MaxChunksSearched; ++n) {
         uint8_t head[8];
         File_.SetPosition(at);
         if (File_.Read(head, 8) != 8) return;
@@ -73,7 +73,7 @@ void TPngSampleFile::Fill() {
     CheckStop();
     File_.SetPosition(Position_);
     BufferStart_ = Position_;
-    BufferEnd_ = Position_ + File_.Read(Buffer_.data(), kBufferBytes);
+    BufferEnd_ = Position_ + File_.Read(Buffer_.data(), InputBufferBytes);
     for (const Patch& patch : Patches_) {
         const int64_t from = std::max(patch.Offset, BufferStart_);
         const int64_t to = std::min(patch.Offset + 8, BufferEnd_);

@@ -12,8 +12,8 @@ public:
         try {
             TCustomMemoryStream input(file.bytes.data(), int64_t(file.bytes.size()));
             image_.ReadFromStream(&input);
-            image_.SetDeflateLevel(kDeflateLevel);
-            image_.SetMaxIdatBytes(kIdatBytes);
+            image_.SetDeflateLevel(BenchDeflateLevel);
+            image_.SetMaxIdatBytes(IdatBytes);
             image_.SetEncodeFilters(settings.allFilters ? pfNone | pfSub | pfUp | pfAverage | pfPaeth : pfSub);
             Encode();  // also grows the output buffer to its final size
         } catch (const std::exception& error) {

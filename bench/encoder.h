@@ -32,8 +32,8 @@ public:
     virtual size_t OutputSize() const = 0;
 };
 
-constexpr int kDeflateLevel = 7;
-constexpr uint32_t kIdatBytes = 65535;  // data bytes of a full IDAT chunk
+constexpr int BenchDeflateLevel = 7;
+constexpr uint32_t IdatBytes = 65535;  // data bytes of a full IDAT chunk
 
 std::unique_ptr<Encoder> MakeComponentEncoder();
 std::unique_ptr<Encoder> MakeLibpngEncoder();

@@ -25,11 +25,11 @@ bool EncodeWithLibpng(const RawImage& raw, png_bytepp rows, png_colorp palette, 
         return false;
     }
     png_set_write_fn(png, &sink, LibpngWrite, LibpngFlush);
-    png_set_compression_level(png, kDeflateLevel);
+    png_set_compression_level(png, BenchDeflateLevel);
     png_set_compression_window_bits(png, 15);
     png_set_compression_mem_level(png, 8);
     png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
-    png_set_compression_buffer_size(png, kIdatBytes);
+    png_set_compression_buffer_size(png, IdatBytes);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
     png_set_IHDR(png, info, raw.Width, raw.Height, raw.BitDepth, raw.ColorType, raw.Interlace,
                  PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);

@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     const timing::RoundPolicy encodePolicy = {4.0 * scale, options.quick ? 1 : 3, 9};
     // Above this many pixels only the default filter setting is encoded,
     // which keeps the whole run within a few minutes.
-    const uint64_t kAllFiltersPixelLimit = 4u << 20;
+    const uint64_t AllFiltersPixelLimit = 4u << 20;
 
     std::vector<PngFile> corpus = LoadFiles(ListPngFiles(options.corpus, ""));
     // PngSuite files whose names start with "x" are broken on purpose.
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     if (options.encode) {
         for (const auto& file : corpus)
             for (const auto& settings : encodeSettings) {
-                if (settings.allFilters && uint64_t(file.width) * file.height > kAllFiltersPixelLimit) continue;
+                if (settings.allFilters && uint64_t(file.width) * file.height > AllFiltersPixelLimit) continue;
                 std::fprintf(stderr, "encoding %s (%s)\n", file.name.c_str(), settings.label);
                 encoded.push_back(MeasureEncode(file, settings, encoders, encodePolicy));
             }

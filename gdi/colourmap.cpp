@@ -33,10 +33,10 @@ uint32_t ColourMapper::ToDest(Rgb colour) {
     if (dst_.monochrome) return colour == (colours_.sourceBackground & 0xFFFFFF) ? 1 : 0;
     if (!dst_.Indexed()) return colour;
     if (cacheKey_.empty()) {
-        cacheKey_.assign(kCacheSize, 0xFFFFFFFFu);  // no colour has this key
-        cacheValue_.assign(kCacheSize, 0);
+        cacheKey_.assign(CacheSize, 0xFFFFFFFFu);  // no colour has this key
+        cacheValue_.assign(CacheSize, 0);
     }
-    const uint32_t slot = ((colour * 2654435761u) >> 20) & (kCacheSize - 1);
+    const uint32_t slot = ((colour * 2654435761u) >> 20) & (CacheSize - 1);
     if (cacheKey_[slot] != colour) {
         cacheKey_[slot] = colour;
         cacheValue_[slot] = uint32_t(NearestIndex(dst_.table, dst_.tableSize, colour));

@@ -30,7 +30,7 @@ private:
     Mode mode_ = Mode::Copy;
     std::vector<uint32_t> lookup_;  // per source index
     // A direct-mapped cache of nearest-entry searches.
-    static constexpr int kCacheSize = 4096;
+    static constexpr int CacheSize = 4096;
     std::vector<uint32_t> cacheKey_;
     std::vector<uint32_t> cacheValue_;
 };

@@ -35,7 +35,7 @@ bool ParseDibInfo(const BITMAPINFO* info, DibFormat& format) {
     format.topDown = h.biHeight < 0;
     format.bitCount = h.biBitCount;
     format.stride = DibStride(format.width, format.bitCount);
-    if (format.stride * format.height > kMaxBitmapBytes) return false;
+    if (format.stride * format.height > MaxBitmapBytes) return false;
     format.table.clear();
     if (format.bitCount <= 8) {
         const uint32_t capacity = 1u << format.bitCount;

@@ -53,14 +53,14 @@ struct LargeBlock {
     size_t size;
 };
 
-constexpr size_t kMinRecycledBytes = size_t(1) << 20;
-constexpr size_t kMaxRecycledBytes = size_t(128) << 20;
-constexpr int kLiveSlots = 64;  // large blocks beyond these are just not recycled
-constexpr int kCachedSlots = 2;
+constexpr size_t MinRecycledBytes = size_t(1) << 20;
+constexpr size_t MaxRecycledBytes = size_t(128) << 20;
+constexpr int LiveSlots = 64;  // large blocks beyond these are just not recycled
+constexpr int CachedSlots = 2;
 
 struct BlockState {
-    LargeBlock live[kLiveSlots];
-    LargeBlock cached[kCachedSlots];  // cached[0] is the older
+    LargeBlock live[LiveSlots];
+    LargeBlock cached[CachedSlots];  // cached[0] is the older
     bool closed;                      // the process is ending: no more caching
 };
 
@@ -80,11 +80,11 @@ void ReleaseBlock(LargeBlock block) {
 
 struct BlockCacheOwner {
     ~BlockCacheOwner() {
-        LargeBlock cached[kCachedSlots];
+        LargeBlock cached[CachedSlots];
         {
             std::lock_guard<std::mutex> hold(BlockLock());
             blocks.closed = true;
-            for (int k = 0; k < kCachedSlots; ++k) {
+            for (int k = 0; k < CachedSlots; ++k) {
                 cached[k] = blocks.cached[k];
                 blocks.cached[k] = LargeBlock{nullptr, 0};
             }
@@ -109,7 +109,7 @@ void TrackLive(void* memory, size_t size) {
 // from the cache.
 LargeBlock TakeCached(size_t bytes) {
     int best = -1;
-    for (int k = 0; k < kCachedSlots; ++k) {
+    for (int k = 0; k < CachedSlots; ++k) {
         const LargeBlock& block = blocks.cached[k];
         if (block.memory && block.size >= bytes && block.size / 2 <= bytes &&
             (best < 0 || block.size < blocks.cached[best].size))
@@ -117,17 +117,17 @@ LargeBlock TakeCached(size_t bytes) {
     }
     if (best < 0) return LargeBlock{nullptr, 0};
     const LargeBlock taken = blocks.cached[best];
-    for (int k = best; k + 1 < kCachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
-    blocks.cached[kCachedSlots - 1] = LargeBlock{nullptr, 0};
+    for (int k = best; k + 1 < CachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
+    blocks.cached[CachedSlots - 1] = LargeBlock{nullptr, 0};
     return taken;
 }
 
 // Keeps the block; returns the block it displaces (to be freed), if any.
 LargeBlock Cache(LargeBlock block) {
-    if (blocks.cached[kCachedSlots - 1].memory) {
+    if (blocks.cached[CachedSlots - 1].memory) {
         const LargeBlock oldest = blocks.cached[0];
-        for (int k = 0; k + 1 < kCachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
-        blocks.cached[kCachedSlots - 1] = block;
+        for (int k = 0; k + 1 < CachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
+        blocks.cached[CachedSlots - 1] = block;
         return oldest;
     }
     for (LargeBlock& slot : blocks.cached)
@@ -152,7 +152,7 @@ size_t UntrackLive(void* memory) {
 }  // namespace
 
 void* AllocateZeroed(size_t bytes) {
-    if (bytes < kMinRecycledBytes || bytes > kMaxRecycledBytes) return std::calloc(bytes ? bytes : 1, 1);
+    if (bytes < MinRecycledBytes || bytes > MaxRecycledBytes) return std::calloc(bytes ? bytes : 1, 1);
     LargeBlock block{nullptr, 0};
     {
         std::lock_guard<std::mutex> hold(BlockLock());
@@ -202,7 +202,7 @@ GdiBitmap* NewBitmap(int width, int height, int bitCount, int rowAlign) {
     if (width <= 0 || height <= 0) return nullptr;
     const int64_t alignBits = int64_t(rowAlign) * 8;
     const int64_t stride = (int64_t(width) * bitCount + alignBits - 1) / alignBits * rowAlign;
-    if (stride > kMaxBitmapBytes || stride * height > kMaxBitmapBytes) return nullptr;
+    if (stride > MaxBitmapBytes || stride * height > MaxBitmapBytes) return nullptr;
     void* bits = AllocateZeroed(size_t(stride * height));
     if (!bits) return nullptr;
     auto* bitmap = new GdiBitmap;

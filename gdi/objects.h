@@ -55,7 +55,7 @@ struct GdiDeviceContext {
 namespace gdi {
 
 // Largest pixel memory one bitmap may have.
-constexpr int64_t kMaxBitmapBytes = int64_t(1) << 30;
+constexpr int64_t MaxBitmapBytes = int64_t(1) << 30;
 
 // The 1×1 monochrome bitmap selected into every new memory DC.
 GdiBitmap* StockBitmap();

@@ -22,11 +22,11 @@
 namespace gdi {
 
 #ifdef GDI_ADDRESS_SANITIZER
-constexpr bool kAddressSanitizer = true;
+constexpr bool UnderAddressSanitizer = true;
 inline void PoisonMemory(const void* memory, size_t bytes) { __asan_poison_memory_region(memory, bytes); }
 inline void UnpoisonMemory(const void* memory, size_t bytes) { __asan_unpoison_memory_region(memory, bytes); }
 #else
-constexpr bool kAddressSanitizer = false;
+constexpr bool UnderAddressSanitizer = false;
 inline void PoisonMemory(const void*, size_t) {}
 inline void UnpoisonMemory(const void*, size_t) {}
 #endif

@@ -12,10 +12,10 @@ using namespace bitmap_detail;
 
 namespace {
 
-constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
-constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kInfoHeaderSize = 40;
-constexpr int64_t kMaxPixelBytes = int64_t(1) << 30;
+constexpr uint16_t BmpSignature = 0x4D42;  // "BM"
+constexpr uint32_t FileHeaderSize = 14;
+constexpr uint32_t InfoHeaderSize = 40;
+constexpr int64_t MaxPixelBytes = int64_t(1) << 30;
 
 uint32_t Get16(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8); }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
@@ -50,8 +50,8 @@ void TBitmap::SaveToStream(TStream* stream) {
 
     std::vector<uint8_t> pixels(size_t(pixelBytes), 0);
     if (image.Handle) {
-        std::vector<uint8_t> infoBuffer(kInfoHeaderSize + 256 * sizeof(RGBQUAD));
-        std::memcpy(infoBuffer.data(), head.data() + kFileHeaderSize, infoBuffer.size() - 256 * 4 + table.size() * 4);
+        std::vector<uint8_t> infoBuffer(InfoHeaderSize + 256 * sizeof(RGBQUAD));
+        std::memcpy(infoBuffer.data(), head.data() + FileHeaderSize, infoBuffer.size() - 256 * 4 + table.size() * 4);
         auto* info = reinterpret_cast<BITMAPINFO*>(infoBuffer.data());
         ScopedMemoryDc probe(nullptr);
         if (GetDIBits(probe.Handle(), image.Handle, 0, UINT(image.Height), pixels.data(), info, DIB_RGB_COLORS) !=
@@ -67,16 +67,16 @@ void TBitmap::SaveToStream(TStream* stream) {
 // bottom-up or top-down. Anything else, or a file cut short, raises
 // EInvalidGraphic and leaves the bitmap as it was.
 void TBitmap::LoadFromStream(TStream* stream) {
-    uint8_t file[kFileHeaderSize];
+    uint8_t file[FileHeaderSize];
     ReadExactly(stream, file, sizeof file);
-    if (Get16(file) != kBmpSignature) Invalid();
+    if (Get16(file) != BmpSignature) Invalid();
     const uint32_t offBits = Get32(file + 10);
 
-    uint8_t info[kInfoHeaderSize];
+    uint8_t info[InfoHeaderSize];
     ReadExactly(stream, info, sizeof info);
     const uint32_t headerSize = Get32(info);
-    if (headerSize < kInfoHeaderSize || headerSize > 1024) Invalid();
-    Skip(stream, headerSize - kInfoHeaderSize);
+    if (headerSize < InfoHeaderSize || headerSize > 1024) Invalid();
+    Skip(stream, headerSize - InfoHeaderSize);
     const int32_t width = int32_t(Get32(info + 4));
     const int32_t height = int32_t(Get32(info + 8));
     const uint32_t planes = Get16(info + 12), bitCount = Get16(info + 14), compression = Get32(info + 16);
@@ -95,7 +95,7 @@ void TBitmap::LoadFromStream(TStream* stream) {
     if (bitCount <= 8)
         for (uint32_t i = 0; i < colorCount; ++i)
             table.push_back(RGBQUAD{quads[4 * i], quads[4 * i + 1], quads[4 * i + 2], 0});
-    const int64_t consumed = int64_t(kFileHeaderSize) + headerSize + int64_t(quads.size());
+    const int64_t consumed = int64_t(FileHeaderSize) + headerSize + int64_t(quads.size());
     if (offBits != 0) {
         if (offBits < consumed) Invalid();
         Skip(stream, offBits - consumed);
@@ -109,7 +109,7 @@ void TBitmap::LoadFromStream(TStream* stream) {
     }
     const int64_t stride = BmpRowBytes(width, int(bitCount));
     const int64_t pixelBytes = stride * rows;
-    if (pixelBytes > kMaxPixelBytes || stream->Size() - stream->Position() < pixelBytes) Invalid();
+    if (pixelBytes > MaxPixelBytes || stream->Size() - stream->Position() < pixelBytes) Invalid();
 
     OwnedBitmap loaded(CreateFormatBitmap(format, width, rows, table));
     auto* bits = static_cast<uint8_t*>(GdiBitmapMemory(loaded.Get()));

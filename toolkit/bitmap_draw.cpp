@@ -7,7 +7,7 @@ using namespace bitmap_detail;
 namespace {
 
 // The destination AND NOT the source.
-constexpr DWORD kDestAndNotSource = 0x00220326;
+constexpr DWORD DestAndNotSource = 0x00220326;
 
 HBITMAP NewColourBitmap(int width, int height) { return CreateFormatBitmap(pfDevice, width, height, {}); }
 
@@ -29,7 +29,7 @@ void DrawColourKeyed(HDC dest, const TRect& rect, HDC source, int width, int hei
         // The image with its key pixels black (the mask turns into white and
         // black by the fresh DC's colours).
         StretchBlt(image.Handle(), 0, 0, w, h, source, 0, 0, width, height, SRCCOPY);
-        BitBlt(image.Handle(), 0, 0, w, h, mask.Handle(), 0, 0, kDestAndNotSource);
+        BitBlt(image.Handle(), 0, 0, w, h, mask.Handle(), 0, 0, DestAndNotSource);
         // The background where the key is, black elsewhere, then the image over it.
         BitBlt(work.Handle(), 0, 0, w, h, dest, rect.Left, rect.Top, SRCCOPY);
         BitBlt(work.Handle(), 0, 0, w, h, mask.Handle(), 0, 0, SRCAND);

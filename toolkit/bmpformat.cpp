@@ -3,9 +3,9 @@
 
 namespace {
 
-constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
-constexpr uint32_t kFileHeaderSize = 14;
-constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint16_t BmpSignature = 0x4D42;  // "BM"
+constexpr uint32_t FileHeaderSize = 14;
+constexpr uint32_t InfoHeaderSize = 40;
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
     out.push_back(uint8_t(v));
@@ -23,14 +23,14 @@ int64_t BmpRowBytes(int64_t width, int bitCount) { return ((width * bitCount + 3
 std::vector<uint8_t> BmpFileHeaders(int32_t width, int32_t height, int bitCount,
                                     const std::vector<RGBQUAD>& table) {
     const int64_t pixelBytes = BmpRowBytes(width, bitCount) * height;
-    const uint32_t offBits = kFileHeaderSize + kInfoHeaderSize + uint32_t(table.size()) * 4;
+    const uint32_t offBits = FileHeaderSize + InfoHeaderSize + uint32_t(table.size()) * 4;
     std::vector<uint8_t> head;
     head.reserve(offBits);
-    Put16(head, kBmpSignature);
+    Put16(head, BmpSignature);
     Put32(head, uint32_t(offBits + pixelBytes));
     Put32(head, 0);  // two reserved words
     Put32(head, offBits);
-    Put32(head, kInfoHeaderSize);
+    Put32(head, InfoHeaderSize);
     Put32(head, uint32_t(width));
     Put32(head, uint32_t(height));  // positive: rows bottom-up
     Put16(head, 1);

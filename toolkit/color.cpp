@@ -8,7 +8,7 @@ namespace {
 constexpr int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
 // The values of a light desktop theme, by system colour index.
-constexpr int32_t kSystemColors[] = {
+constexpr int32_t SystemColors[] = {
     Rgb(200, 200, 200),  //  0 scroll bar
     Rgb(0, 0, 0),        //  1 desktop background
     Rgb(153, 180, 209),  //  2 active caption
@@ -41,7 +41,7 @@ constexpr int32_t kSystemColors[] = {
 int32_t ColorToRGB(TColor color) {
     if (color < 0) {  // 0x80000000 | index: a system colour
         uint32_t index = uint32_t(color) & 0x7FFFFFFFu;
-        return index < std::size(kSystemColors) ? kSystemColors[index] : 0;
+        return index < std::size(SystemColors) ? SystemColors[index] : 0;
     }
     return color & 0xFFFFFF;
 }

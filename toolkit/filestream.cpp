@@ -21,7 +21,7 @@ namespace {
 
 // One read() or write() call moves at most this much (Linux moves at most
 // about 2 GiB per call anyway).
-constexpr int64_t kMaxTransfer = 1 << 30;
+constexpr int64_t MaxTransfer = 1 << 30;
 
 int OpenRetrying(const char* name, int flags, mode_t mode) {
     int fd;
@@ -76,7 +76,7 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     auto* bytes = static_cast<uint8_t*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        ssize_t got = ::read(Handle_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
+        ssize_t got = ::read(Handle_, bytes + done, static_cast<size_t>(std::min(count - done, MaxTransfer)));
         if (got < 0) {
             if (errno == EINTR) continue;
             throw EReadError(Format(SFReadErrorEx, FileName_.c_str(), SysErrorMessage(errno).c_str()));
@@ -91,7 +91,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     const auto* bytes = static_cast<const uint8_t*>(buffer);
     int64_t done = 0;
     while (done < count) {
-        ssize_t put = ::write(Handle_, bytes + done, static_cast<size_t>(std::min(count - done, kMaxTransfer)));
+        ssize_t put = ::write(Handle_, bytes + done, static_cast<size_t>(std::min(count - done, MaxTransfer)));
         if (put < 0) {
             if (errno == EINTR) continue;
             throw EWriteError(Format(SFWriteErrorEx, FileName_.c_str(), SysErrorMessage(errno).c_str()));
@@ -136,9 +136,9 @@ namespace {
 
 // Links followed in a row before the name counts as a loop (Linux's own
 // limit).
-constexpr int kMaxLinksFollowed = 40;
+constexpr int MaxLinksFollowed = 40;
 // Names tried for a temporary file before giving up.
-constexpr int kTemporaryNameAttempts = 100;
+constexpr int TemporaryNameAttempts = 100;
 
 struct PathParts {
     std::string Folder;  // with its trailing '/', or empty for the current folder
@@ -159,7 +159,7 @@ int FollowLinksInto(const std::string& fileName, std::string& target) {
         const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
         if (length < 0) return 0;  // no link (or nothing there): the name is the file's
         if (size_t(length) == sizeof link) return ENAMETOOLONG;
-        if (followed == kMaxLinksFollowed) return ELOOP;
+        if (followed == MaxLinksFollowed) return ELOOP;
         const std::string next(link, size_t(length));
         target = next[0] == '/' ? next : SplitPath(target).Folder + next;
     }
@@ -169,7 +169,7 @@ int FollowLinksInto(const std::string& fileName, std::string& target) {
 // returns 0 or the error. Unlike mkstemp's, the file gets the mode asked
 // for, less the process's umask, as any new file.
 int TryCreateTemporary(const std::string& fileName, mode_t mode, std::string& tempName) {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     PathParts parts = SplitPath(fileName);
     // ".<name>.XXXXXX" must still be a valid name when <name> is near the limit.
     const std::string stem = parts.Folder + "." + parts.Name.substr(0, NAME_MAX - 8) + ".";
@@ -177,9 +177,9 @@ int TryCreateTemporary(const std::string& fileName, mode_t mode, std::string& te
     // a name needs no more than that, and seeding costs far more than a save.
     thread_local std::mt19937_64 generator(std::random_device{}());
     int error = EEXIST;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && error == EEXIST; ++attempt) {
+    for (int attempt = 0; attempt < TemporaryNameAttempts && error == EEXIST; ++attempt) {
         tempName = stem;
-        for (int i = 0; i < 6; ++i) tempName += kLetters[generator() % (sizeof kLetters - 1)];
+        for (int i = 0; i < 6; ++i) tempName += Letters[generator() % (sizeof Letters - 1)];
         const int fd = OpenRetrying(tempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             ::close(fd);

@@ -17,7 +17,7 @@ const char* const SChangeJPGSize = "Cannot change the size of a JPEG image";
 namespace {
 
 // The largest decoded image accepted (24-bit pixels).
-constexpr uint64_t kMaxDecodedBytes = uint64_t(1) << 30;
+constexpr uint64_t MaxDecodedBytes = uint64_t(1) << 30;
 
 struct ErrorHandler {
     jpeg_error_mgr Manager;  // first, so that libjpeg's pointer is ours too
@@ -87,7 +87,7 @@ bool DecodeSteps(Decompressor& decoder, const uint8_t* data, size_t size, TBitma
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_calc_output_dimensions(&info);
     uint64_t bytes = uint64_t(info.output_width) * info.output_height * 3;
-    if (bytes == 0 || bytes > kMaxDecodedBytes) throw EInvalidGraphic(SJPEGTooLarge);
+    if (bytes == 0 || bytes > MaxDecodedBytes) throw EInvalidGraphic(SJPEGTooLarge);
     jpeg_start_decompress(&info);
 
     int width = static_cast<int>(info.output_width);

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int64_t kCopyBufferSize = 64 * 1024;
+constexpr int64_t CopyBufferSize = 64 * 1024;
 
 // The position that a seek asks for, before it is checked.
 int64_t SeekTarget(int64_t offset, TSeekOrigin origin, int64_t position, int64_t size) {
@@ -46,9 +46,9 @@ int64_t TStream::CopyFrom(TStream* source, int64_t count) {
         count = source->Size();
     }
     int64_t total = count;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kCopyBufferSize)));
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, CopyBufferSize)));
     while (count > 0) {
-        int64_t piece = std::min(count, kCopyBufferSize);
+        int64_t piece = std::min(count, CopyBufferSize);
         source->ReadBuffer(buffer.data(), piece);
         WriteBuffer(buffer.data(), piece);
         count -= piece;

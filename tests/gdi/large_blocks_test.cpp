@@ -69,7 +69,7 @@ TEST_F(LargeBlocks, PlanesAndBitmapsShareTheRecycledBlocksAndComeZeroed) {
 }
 
 TEST_F(LargeBlocks, TouchingBeyondTheSizeAskedForOrAfterTheFreeIsReportedUnderAddressSanitizer) {
-    if (!gdi::kAddressSanitizer) GTEST_SKIP() << "only an AddressSanitizer build can report it";
+    if (!gdi::UnderAddressSanitizer) GTEST_SKIP() << "only an AddressSanitizer build can report it";
     constexpr size_t kCached = size_t(4) << 20, kAsked = (size_t(3) << 20) + 5;
     void* first = GdiAllocateZeroed(kCached);
     ASSERT_NE(first, nullptr);

@@ -79,7 +79,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         Picture_ = new QLabel(this);
         Picture_->setObjectName(QStringLiteral("previewPicture"));
-        Picture_->setFixedSize(kSide, kSide);
+        Picture_->setFixedSize(Side, Side);
         Picture_->setAlignment(Qt::AlignCenter);
         Picture_->setFrameShape(QFrame::StyledPanel);
         Size_ = new QLabel(this);
@@ -103,13 +103,13 @@ public:
         }
         // The worker is stopped before the panel goes, so the job may post to it.
         Worker_.Post([this, ticket, file = path.toStdString()](const TLatestWorker::TCancelled& cancelled) {
-            std::unique_ptr<TBitmap> bitmap = LoadPreviewBitmap(file, clBtnFace, kMaxPixels, cancelled);
+            std::unique_ptr<TBitmap> bitmap = LoadPreviewBitmap(file, clBtnFace, MaxPixels, cancelled);
             if (bitmap == nullptr || cancelled()) return;
             QImage image = BitmapToQImage(bitmap.get());
             bitmap.reset();
             QSize size = image.size();
-            if (image.width() > kSide || image.height() > kSide)
-                image = image.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            if (image.width() > Side || image.height() > Side)
+                image = image.scaled(Side, Side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
             if (cancelled()) return;
             QMetaObject::invokeMethod(
                 this, [this, ticket, image, size] { Show(ticket, image, size); }, Qt::QueuedConnection);
@@ -117,8 +117,8 @@ public:
     }
 
 private:
-    static constexpr int kSide = 160;
-    static constexpr int64_t kMaxPixels = int64_t(1) << 24;
+    static constexpr int Side = 160;
+    static constexpr int64_t MaxPixels = int64_t(1) << 24;
     QLabel* Picture_;
     QLabel* Size_;
     QString Path_;

@@ -19,7 +19,7 @@ struct TButtonKind {
     QMessageBox::StandardButton Standard;
     TModalResult Result;
 };
-constexpr TButtonKind kButtons[] = {{mbOK, QMessageBox::Ok, mrOk},
+constexpr TButtonKind ButtonKinds[] = {{mbOK, QMessageBox::Ok, mrOk},
                                     {mbCancel, QMessageBox::Cancel, mrCancel},
                                     {mbYes, QMessageBox::Yes, mrYes},
                                     {mbNo, QMessageBox::No, mrNo}};
@@ -59,7 +59,7 @@ TRect ToRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()
 TMessageBoxView ViewOf(const QMessageBox& box, TMsgDlgType type, QWidget* owner) {
     TMessageBoxView view{box.windowTitle().toStdString(), box.text().toStdString(), type, 0, TMsgDlgBtn(0),
                          ToRect(box.frameGeometry()), owner ? ToRect(owner->frameGeometry()) : TRect{}};
-    for (const TButtonKind& kind : kButtons) {
+    for (const TButtonKind& kind : ButtonKinds) {
         QAbstractButton* button = box.button(kind.Standard);
         if (button == nullptr) continue;
         view.Buttons |= kind.Button;
@@ -81,7 +81,7 @@ TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgBut
     }
     QWidget* owner = BoxOwner();
     QMessageBox box(IconOf(type), QString::fromStdString(Application->Title), text, QMessageBox::NoButton, owner);
-    for (const TButtonKind& kind : kButtons) {
+    for (const TButtonKind& kind : ButtonKinds) {
         if (!(buttons & kind.Button)) continue;
         QPushButton* button = box.addButton(kind.Standard);
         if (kind.Button == defaultButton) box.setDefaultButton(button);
@@ -90,7 +90,7 @@ TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgBut
         // Runs once the box is up, inside its modal loop.
         QTimer::singleShot(0, &box, [&box, type, owner] {
             TModalResult answer = MessageBoxHook(ViewOf(box, type, owner));
-            for (const TButtonKind& kind : kButtons)
+            for (const TButtonKind& kind : ButtonKinds)
                 if (kind.Result == answer && box.button(kind.Standard) != nullptr) {
                     box.button(kind.Standard)->click();
                     return;
@@ -100,7 +100,7 @@ TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgBut
     }
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
-    for (const TButtonKind& kind : kButtons)
+    for (const TButtonKind& kind : ButtonKinds)
         if (clicked != nullptr && clicked == box.button(kind.Standard)) return kind.Result;
     return ClosedAnswer(buttons);
 }

@@ -10,9 +10,9 @@ namespace {
 // Fonts of Windows that have no file here: all become a sans font with the
 // Cyrillic letters.
 bool IsWindowsSansFont(const std::string& name) {
-    static const char* const kNames[] = {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg",
+    static const char* const DirectoryNames[] = {"MS Sans Serif", "Microsoft Sans Serif", "MS Shell Dlg",
                                          "MS Shell Dlg 2", "Tahoma", "Arial", "Verdana"};
-    for (const char* known : kNames)
+    for (const char* known : DirectoryNames)
         if (name == known) return true;
     return false;
 }
