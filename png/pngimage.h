@@ -2,17 +2,57 @@
 // and writes PNG streams (every colour type, bit depth and interlace method
 // of the PNG standard), draws itself with alpha blending or a colour key,
 // converts to and from bitmaps and the clipboard, and gives row and pixel
-// access.
+// access. Installed, it is the library pngimage (CMake: find_package(pngimage)
+// and the target pngimage::pngimage; pkg-config: pngimage), and this header
+// is included as "png/pngimage.h":
+//
+//     TPNGObject image;
+//     image.LoadFromFile("in.png");        // one of the error kinds below on failure
+//     std::cout << image.PixelWidth() << "x" << image.PixelHeight() << "\n";
+//     uint8_t* alpha = image.AlphaRow(0);  // the top row's alpha; null without alpha
+//     image.SaveToFile("out.png");
 //
 // Inside, an image is the ordered list of its chunks. The header chunk
 // (TChunkIHDR), always first, owns the decoded pixels: a bottom-up DIB
 // section with a 256-entry colour table and, for the colour types with
 // alpha, a separate top-down alpha plane.
 //
-// Threads: separate objects may be used on separate threads at once
-// (reading, writing, drawing, converting: the process-wide tables they share
-// are locked or built once); one object must not be used by two threads at
-// once.
+// Threads: separate objects may be used on separate threads at the same
+// time; one object must never be used by two threads at once (reading,
+// drawing and even pixel access change it).
+//
+// Errors are exceptions. The component raises sixteen kinds, declared
+// below, each derived directly from the toolkit's Exception
+// (toolkit/sysutils.h): catching one kind never catches another, catching
+// Exception catches them all, and what() gives the text of png/pnglang.h.
+//   EPNGInvalidFileHeader     the stream does not start with the PNG signature
+//   EPNGIHDRNotFirst          the first chunk is not the header
+//   EPngInvalidIHDR           a header too short, of an invalid colour type
+//                             and bit depth, or a second header
+//   EPNGSizeExceeds           an image beyond the limits below
+//   EPNGUnknownCompression    a compression method other than 0
+//   EPNGUnknownInterlace      an interlace method other than 0 and 1
+//   EPNGUnknownCriticalChunk  a critical chunk the component does not know
+//   EPNGInvalidPalette        a PLTE or tRNS chunk of an impossible size
+//   EPngInvalidCRC            a chunk whose CRC does not match, or cut short
+//   EPngUnexpectedEnd         the stream ends where the next chunk should start
+//   EPNGMissingMultipleIDAT   the image data ends before the image does
+//   EPNGZLIBError             zlib refuses the image data (or fails to deflate)
+//   EPNGNoImageData           no IDAT chunk
+//   EPNGHeaderNotPresent      an operation that needs the header, without one
+//   EPNGOutMemory             memory or a bitmap could not be had
+//   EPngError                 the rest: a chunk longer than MaxChunkLength, too
+//                             many chunks or too much chunk data, a palette
+//                             entry missing, a resize, a deflate level above 9
+// The toolkit's own errors (EFOpenError, EReadError, ...) pass through as
+// they are.
+//
+// Limits, checked before anything is allocated: width and height of at
+// most 65,535 pixels, and image storage (bitmap plus alpha plane) of at most
+// MaxImageStorageBytes (1 GiB), else EPNGSizeExceeds; chunks of at most
+// MaxChunkLength bytes, at most MaxStoredChunks chunks and MaxStoredChunkBytes
+// (64 MiB) of chunk data besides the image data, else EPngError; the text
+// of one zTXt chunk inflates to at most MaxTextBytes (16 MiB).
 #pragma once
 
 #include <cstdint>

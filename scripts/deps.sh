@@ -15,4 +15,5 @@ ensure_packages() {
 
 BUILD_PACKAGES=(build-essential cmake zlib1g-dev libjpeg62-turbo-dev
                 qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
-TEST_PACKAGES=(libgtest-dev libpng-dev imagemagick pngcheck)
+TEST_PACKAGES=(libgtest-dev libpng-dev imagemagick pngcheck
+               pkg-config dpkg-dev file desktop-file-utils)
