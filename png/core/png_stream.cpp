@@ -121,6 +121,10 @@ void TPNGObject::ChargeChunkData(uint64_t bytes) {
 }
 
 void TPNGObject::WriteToStream(TStream* stream) {
+    // A header without pixels (a failed header read, or a width or height
+    // of 0, which the PNG standard does not allow) cannot be written: it is
+    // refused before the first byte.
+    if (HasHeader() && !HeaderChunk()->HasStorage()) Fail<EPNGHeaderNotPresent>(EPngNoValidHeaderText);
     stream->Write(PngSignature, 8);
     for (uint32_t i = 0; i < ChunkList->ItemCount(); ++i) ChunkList->ItemAt(int32_t(i))->WriteBody(stream);
 }
