@@ -107,6 +107,40 @@ TEST_F(Conversion, IndexedImagesKeepTheirBitCountAndColours) {
     }
 }
 
+// A 1-bit image of 16400 x 16400 pixels needs 33 MB of storage, but as a
+// device bitmap (32 bits per pixel) more than GDI's 1 GiB: it converts into
+// a bitmap of its own format, and draws, colour-keyed, with its own pixels.
+TEST_F(Conversion, ALargeOneBitImageConvertsAndDrawsInItsOwnFormat) {
+    const uint32_t side = 16400;
+    // Row y: pixel x is 1 where (x + y) % 3 == 0, the rest 0 (the key).
+    std::vector<Bytes> rows(side);
+    for (uint32_t y = 0; y < side; ++y) {
+        std::vector<uint16_t> samples(side);
+        for (uint32_t x = 0; x < side; ++x) samples[x] = (x + y) % 3 == 0;
+        rows[y] = PackRow(samples, 1);
+    }
+    TPNGObject png;
+    ReadPng(png, PngBuilder().Ihdr(side, side, 1, 0).Chunk("tRNS", {0, 0}).ImageData(FilterNoneRows(rows), {}, 1).Iend().Build());
+    rows.clear();
+    ASSERT_EQ(png.TransparencyKind(), tkColorKey);
+
+    TBitmap bitmap;
+    bitmap.Assign(&png);
+    ASSERT_EQ(bitmap.Width(), int(side));
+    ASSERT_EQ(bitmap.Height(), int(side));
+    EXPECT_EQ(bitmap.PixelFormat(), pf1bit);
+    HDC dc = bitmap.Canvas()->Handle();
+    for (int y : {0, 1, 2, 8191, 16399})
+        for (int x : {0, 1, 2, 3, 16397, 16398, 16399})
+            ASSERT_EQ(GetPixel(dc, x, y), (x + y) % 3 == 0 ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+
+    auto canvas = PatternBitmap(50, 50);
+    png.RenderTo(canvas->Canvas(), Bounds(0, 0, int(side), int(side)));
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+            ASSERT_EQ(BitmapPixel(*canvas, x, y), ((x + y) % 3 == 0 ? Rgb{255, 255, 255} : PatternAt(x, y))) << x << "," << y;
+}
+
 TEST_F(Conversion, NoBitmapWithoutPixelsOrForOtherTargets) {
     TBitmap bitmap;
     TPNGObject empty;

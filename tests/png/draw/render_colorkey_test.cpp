@@ -2,6 +2,8 @@
 // others the image, scaled to the rectangle; the image itself is untouched.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "png/pngimage.h"
 #include "support/bitmaps.h"
 #include "support/gdi_balance.h"
@@ -118,3 +120,50 @@ TEST_F(ColorKeyed, FreeFunctionDrawsAnyDibLeavingTheKeyOut) {
 }
 
 }  // namespace
+
+// The source pixel a stretch shows at destination offset d: the one under
+// the centre of the destination pixel (nearest neighbour), mirrored for a
+// negative extent.
+int SourceUnder(int d, int dstExtent, int srcExtent) {
+    const int64_t extent = dstExtent < 0 ? -int64_t(dstExtent) : dstExtent;
+    const int64_t offset = (2 * int64_t(d) + 1) * srcExtent / (2 * extent);
+    return int(dstExtent < 0 ? srcExtent - 1 - offset : offset);
+}
+
+// Drawn into a rectangle much larger than the canvas, partly off it, at
+// any scale, mirrored or not: each canvas pixel the rectangle covers shows
+// the image pixel under it, or the background where that pixel is the key.
+TEST_F(ColorKeyed, OnlyTheVisiblePartIsBuiltWithThePixelsOfTheWholeRectangle) {
+    const Rgb image[2][3] = {{{10, 20, 30}, {7, 8, 9}, {40, 50, 60}}, {{70, 80, 90}, {100, 110, 120}, {7, 8, 9}}};
+    TPNGObject png;
+    ReadPng(png, KeyedRgbPng());
+    struct Case {
+        int Left, Top, Width, Height;
+    };
+    const Case cases[] = {
+        {-20000, -5000, 40000, 30000},  // far larger than the canvas on every side
+        {-7, 3, 20, 5},                 // partly off the left edge, non-integer scales
+        {5, -4, 7, 9},
+        {30, 20, -25, -17},             // mirrored both ways, partly off the canvas
+        {2, 2, -1, 1},
+        {0, 0, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Left << "," << c.Top << " " << c.Width << " x " << c.Height);
+        auto bitmap = PatternBitmap(23, 19);
+        png.RenderTo(bitmap->Canvas(), Bounds(c.Left, c.Top, c.Width, c.Height));
+        // The pixels the rectangle covers: from its first coordinate
+        // onwards, or backwards for a negative extent.
+        const int x0 = c.Width < 0 ? c.Left + c.Width + 1 : c.Left, w = std::abs(c.Width);
+        const int y0 = c.Height < 0 ? c.Top + c.Height + 1 : c.Top, h = std::abs(c.Height);
+        for (int y = 0; y < bitmap->Height(); ++y)
+            for (int x = 0; x < bitmap->Width(); ++x) {
+                Rgb want = PatternAt(x, y);
+                if (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h) {
+                    const Rgb shown = image[SourceUnder(y - y0, c.Height, 2)][SourceUnder(x - x0, c.Width, 3)];
+                    if (shown != Rgb{7, 8, 9}) want = shown;
+                }
+                ASSERT_EQ(BitmapPixel(*bitmap, x, y), want) << x << "," << y;
+            }
+    }
+}
