@@ -2,6 +2,9 @@
 // palette entries, the colour-key rule and the key colour as displayed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "support/chunk_parser.h"
 #include "support/gamma_table.h"
 #include "support/png_builder.h"
 #include "support/png_errors.h"
@@ -139,29 +142,47 @@ TEST(TransparencyChunk, TooLong) {
 
 // The key as the image shows it: the sample reduced as the pixels are, then
 // through the colour table (grey) or the gamma table (RGB).
-TEST(TransparencyChunk, KeyColorAsDisplayed) {
+// The key as the image shows it, and as it is written: in the form the
+// written samples take (16-bit samples as their high byte and a zero byte,
+// 2-bit grey as the 4-bit cell the storage holds, colours back through the
+// inverse of the gamma table), so that a save changes neither which pixels
+// are transparent nor the key colour shown.
+TEST(TransparencyChunk, KeyColorAsDisplayedAndAsWritten) {
     struct Case {
         const char* what;
         uint8_t colorType, depth;
         Bytes key;
         uint32_t gamma;
         TColor expected;
+        Bytes written;
     };
     const auto lut = ExpectedGammaTable(100000);
     auto grey = [](uint8_t g) { return TColor(g | g << 8 | g << 16); };
+    // The largest sample the gamma table shows as it shows v: what the
+    // inverse table gives back for a stored (displayed) colour.
+    auto back = [&](uint8_t v) {
+        int i = 255;
+        while (lut[i] != lut[v]) --i;
+        return uint8_t(i);
+    };
     const Case cases[] = {
-        {"grey 8", 0, 8, {0x00, 0x80}, 0, grey(0x80)},
-        {"grey 8 with gamma", 0, 8, {0x00, 0x80}, 100000, grey(lut[0x80])},
-        {"grey 16: high byte", 0, 16, {0x12, 0x34}, 0, grey(0x12)},
-        {"grey 4", 0, 4, {0x00, 0x0A}, 0, grey(170)},
-        {"grey 2: cell 5 times", 0, 2, {0x00, 0x02}, 0, grey(170)},
-        {"grey 1", 0, 1, {0x00, 0x01}, 0, grey(255)},
-        {"grey 1 with gamma", 0, 1, {0x00, 0x01}, 100000, grey(255)},
-        {"grey 4 with gamma", 0, 4, {0x00, 0x03}, 100000, grey(lut[51])},
-        {"RGB 8", 2, 8, {0, 0x10, 0, 0x20, 0, 0x30}, 0, 0x302010},
-        {"RGB 8 with gamma", 2, 8, {0, 1, 0, 2, 0, 128}, 100000, TColor(lut[1] | lut[2] << 8 | lut[128] << 16)},
-        {"RGB 16: high bytes", 2, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, 0, 0x9A5612},
-        {"RGB 16 with gamma", 2, 16, {1, 0xFF, 2, 0xFF, 128, 0}, 100000, TColor(lut[1] | lut[2] << 8 | lut[128] << 16)},
+        {"grey 8", 0, 8, {0x00, 0x80}, 0, grey(0x80), {0x00, 0x80}},
+        {"grey 8 with gamma", 0, 8, {0x00, 0x80}, 100000, grey(lut[0x80]), {0x00, 0x80}},
+        {"grey 16: high byte", 0, 16, {0x12, 0x34}, 0, grey(0x12), {0x12, 0x00}},
+        {"grey 4", 0, 4, {0x00, 0x0A}, 0, grey(170), {0x00, 0x0A}},
+        {"grey 2: cell 5 times", 0, 2, {0x00, 0x02}, 0, grey(170), {0x00, 0x0A}},
+        {"grey 1", 0, 1, {0x00, 0x01}, 0, grey(255), {0x00, 0x01}},
+        {"grey 1 with gamma", 0, 1, {0x00, 0x01}, 100000, grey(255), {0x00, 0x01}},
+        {"grey 4 with gamma", 0, 4, {0x00, 0x03}, 100000, grey(lut[51]), {0x00, 0x03}},
+        {"RGB 8", 2, 8, {0, 0x10, 0, 0x20, 0, 0x30}, 0, 0x302010, {0, 0x10, 0, 0x20, 0, 0x30}},
+        {"RGB 8 with gamma", 2, 8, {0, 1, 0, 2, 0, 128}, 100000, TColor(lut[1] | lut[2] << 8 | lut[128] << 16),
+         {0, back(1), 0, back(2), 0, back(128)}},
+        {"RGB 8 with gamma, near white", 2, 8, {0, 254, 0, 255, 0, 253}, 100000,
+         TColor(lut[254] | lut[255] << 8 | lut[253] << 16), {0, back(254), 0, back(255), 0, back(253)}},
+        {"RGB 16: high bytes", 2, 16, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, 0, 0x9A5612,
+         {0x12, 0, 0x56, 0, 0x9A, 0}},
+        {"RGB 16 with gamma", 2, 16, {1, 0xFF, 2, 0xFF, 128, 0}, 100000, TColor(lut[1] | lut[2] << 8 | lut[128] << 16),
+         {back(1), 0, back(2), 0, back(128), 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,6 +194,15 @@ TEST(TransparencyChunk, KeyColorAsDisplayed) {
         const TChunktRNS* trns = FindChunk<TChunktRNS>(png);
         EXPECT_TRUE(trns->IsColorKey);
         EXPECT_EQ(trns->KeyColor(), c.expected);
+        // Saved twice: the key written as the samples are, and shown as before.
+        for (int save = 0; save < 2; ++save) {
+            const Bytes file = WritePng(png);
+            const std::vector<ChunkRecord> written = ParseChunks(file);
+            const auto chunk = std::find_if(written.begin(), written.end(), [](const ChunkRecord& r) { return r.Type == "tRNS"; });
+            ASSERT_NE(chunk, written.end());
+            EXPECT_EQ(chunk->Data, c.written);
+            EXPECT_EQ(trns->KeyColor(), c.expected) << "after saving";
+        }
     }
 }
 
