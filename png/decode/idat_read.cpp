@@ -15,7 +15,9 @@ namespace {
 // Releases the inflate context however the run ends.
 class DecodeRun {
 public:
-    DecodeRun(TStream* stream, TChunkIDAT* chunk) { StartInflate(stream, chunk, Context); }
+    DecodeRun(TStream* stream, TChunkIDAT* chunk, int64_t imageDataBytes) {
+        StartInflate(stream, chunk, Context, imageDataBytes);
+    }
     ~DecodeRun() { EndInflate(Context); }
     DecodeRun(const DecodeRun&) = delete;
     DecodeRun& operator=(const DecodeRun&) = delete;
@@ -42,7 +44,8 @@ bool TChunkIDAT::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
     OwnerImage->RowGeometry(ScanlineBytes, PixelBytes);
 
-    DecodeRun run(stream, this);
+    // Adam7 needs a little more (a filter-type byte per pass scanline).
+    DecodeRun run(stream, this, int64_t(Height) * (int64_t(ScanlineBytes) + 1));
     TInflateContext& context = run.Context;
     ChunkDataEnd = context.Position + length;
 

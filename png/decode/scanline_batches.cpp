@@ -59,7 +59,7 @@ void TScanlineBatches::Refill() {
         // Only the scanlines completed before the error count.
         PendingError_ = std::current_exception();
         SourceEnded_ = true;
-        End_ = Context_.Zlib.next_out;
+        End_ = Context_.Filled;
         return;
     }
     End_ += got;
