@@ -161,8 +161,13 @@ int TRawInflater::InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, in
         if (code == Z_BUF_ERROR) code = Z_OK;
         if (code == Z_STREAM_END) Mode_ = TMode::Ended;
         if (code != Z_OK) return code;
-        // Z_BLOCK: a block has ended; the next one is ISA-L's again.
+        // Z_BLOCK: a block has ended; the next one is ISA-L's again. After
+        // the final block (64) zlib would answer Z_STREAM_END straight on.
         if (flush == Z_BLOCK && (Zlib_.data_type & 128)) {
+            if (Zlib_.data_type & 64) {
+                Mode_ = TMode::Ended;
+                return Z_STREAM_END;
+            }
             Checkpoint(uint64_t(InputNext_) * 8 - uint64_t(Zlib_.data_type & 7), dest, produced);
             Mode_ = TMode::Header;
             return NextStep;
