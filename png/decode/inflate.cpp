@@ -171,6 +171,8 @@ int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, 
         }
         if (step(false)) break;
     }
+    // The caller unfilters the scanlines in place.
+    inflater.OutputTaken();
     return delivered;
 }
 

@@ -244,12 +244,29 @@ void TRawInflater::Checkpoint(uint64_t bit, const uint8_t* dest, int32_t produce
     CheckOutput_ = Output_ + uint64_t(produced);
     CheckWindowBytes_ = 0;
     KeepTail(CheckWindow_, CheckWindowBytes_, Window_, WindowBytes_);
-    KeepTail(CheckWindow_, CheckWindowBytes_, dest, produced);
+    // dest continues the run.
+    (void)dest;
+    KeepTail(CheckWindow_, CheckWindowBytes_, Run_, RunBytes_ + produced);
+}
+
+// A call writes where the run of output of the calls before it ended, or
+// starts a new run (the old one folded into the window first).
+void TRawInflater::JoinRun(const uint8_t* dest) {
+    if (!Isal_ || dest == Run_ + RunBytes_) return;
+    OutputTaken();
+    Run_ = dest;
 }
 
 void TRawInflater::KeepWindow(const uint8_t* dest, int32_t produced) {
-    if (Isal_) KeepTail(Window_, WindowBytes_, dest, produced);
+    (void)dest;
+    RunBytes_ += produced;
     Output_ += uint64_t(produced);
+}
+
+void TRawInflater::OutputTaken() {
+    if (Isal_ && RunBytes_ > 0) KeepTail(Window_, WindowBytes_, Run_, RunBytes_);
+    Run_ = nullptr;
+    RunBytes_ = 0;
 }
 
 #if ALPHAMASK_HAVE_ISAL
@@ -317,6 +334,7 @@ int32_t TRawInflater::HeldBackBound() const { return 0; }
 int TRawInflater::Inflate(uint8_t* dest, int32_t room, int32_t& produced) {
     produced = 0;
     Starved_ = false;
+    JoinRun(dest);
     if (!Isal_) {
         // zlib alone: Z_FINISH keeps no sliding window when the stream ends
         // within this call; otherwise it goes on as with Z_NO_FLUSH.
@@ -354,6 +372,7 @@ int TRawInflater::Settle(uint8_t* dest, int32_t room, int32_t& produced) {
     if (Mode_ != TMode::Isal) return Inflate(dest, room, produced);
     produced = 0;
     Starved_ = false;
+    JoinRun(dest);
     int code = ReplayWithZlib(produced);
     // zlib goes on across block ends while the input lasts.
     if (code == NextStep) code = InflateZlib(dest, room, produced, Z_NO_FLUSH);

@@ -72,11 +72,16 @@ public:
     // serves as scratch.
     void Stop() { Mode_ = TMode::Ended; }
 
-    // Inflates into dest (room bytes) as far as the input held allows.
+    // Inflates into dest (room bytes) as far as the input held allows. The
+    // bytes written must stay as they are until OutputTaken, or until a
+    // call whose dest does not continue them (matches reach back into them).
     // Returns Z_OK (the output is full, or more input is needed),
     // Z_STREAM_END (the deflate stream has ended) or zlib's negative code;
     // produced counts the bytes written, up to zlib's point of failure.
     int Inflate(uint8_t* dest, int32_t room, int32_t& produced);
+    // The caller is about to change the output written so far: the part
+    // that matches may reach back into is copied first.
+    void OutputTaken();
     // The most output that the bits ISA-L holds back could still give; 0
     // once zlib inflates the current block.
     int32_t HeldBackBound() const;
@@ -98,6 +103,7 @@ private:
     int ReplayWithZlib(int32_t& produced);
     void Checkpoint(uint64_t bit, const uint8_t* dest, int32_t produced);
     void KeepWindow(const uint8_t* dest, int32_t produced);
+    void JoinRun(const uint8_t* dest);
     int64_t KeptFrom() const;
     void Rebase(uint8_t* oldInput);
 
@@ -120,8 +126,11 @@ private:
     bool FinalBlock_ = false;     // its final-block bit as stored
     uint8_t* CheckWindow_ = nullptr;  // up to 32 KiB of output before it
     int32_t CheckWindowBytes_ = 0;
-    // The last 32 KiB of output before the current call's destination.
+    // The output before the current call: the last 32 KiB of it before the
+    // current run, and the run (the calls' destinations one after another).
     uint8_t* Window_ = nullptr;
     int32_t WindowBytes_ = 0;
+    const uint8_t* Run_ = nullptr;
+    int32_t RunBytes_ = 0;
     uint64_t Output_ = 0;  // output produced before the current call
 };

@@ -87,6 +87,7 @@ std::string Subject(bool useIsal, const uint8_t* stream, const std::vector<size_
         int32_t produced = 0;
         const int code = settle ? inflater.Settle(room.data(), size, produced) : inflater.Inflate(room.data(), size, produced);
         out.Output.insert(out.Output.end(), room.begin(), room.begin() + produced);
+        inflater.OutputTaken();
         outputFull = produced == size;
         if (code != Z_OK) {
             out.Code = code;

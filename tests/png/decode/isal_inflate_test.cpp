@@ -334,6 +334,7 @@ TEST(IsalInflate, BlockLongerThanTheInputKept) {
         int32_t produced = 0;
         code = inflater.Inflate(room.data(), int32_t(room.size()), produced);
         out.insert(out.end(), room.begin(), room.begin() + produced);
+        inflater.OutputTaken();
     }
     Bytes expected;
     EXPECT_EQ(code, ZlibAlone(stream, expected));
