@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "png/core/bytes.h"
 #include "png/core/chunk_frame.h"
@@ -111,17 +112,30 @@ bool Delivered(TInflateContext& context, int code, int32_t delivered, int32_t co
 
 }  // namespace
 
+// The inflaters of finished decoding runs, one of each kind (zlib alone,
+// ISA-L) per thread, kept for the next run: setting one up (zlib's state,
+// ISA-L's state and windows, the input buffer) costs about as much as
+// decoding a small image.
+thread_local std::unique_ptr<TRawInflater> SpareInflaters[2];
+
 void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t expectedBytes) {
     context = TInflateContext();
     context.Source = source;
     context.Chunk = chunk;
     context.Position = source->Position();
-    context.Inflater = new TRawInflater(UseIsalFor(expectedBytes));
+    const bool isal = UseIsalFor(expectedBytes);
+    std::unique_ptr<TRawInflater>& spare = SpareInflaters[isal];
+    context.Inflater = spare ? spare.release() : new TRawInflater(isal);
 }
 
 void EndInflate(TInflateContext& context) {
-    delete context.Inflater;
+    std::unique_ptr<TRawInflater> inflater(context.Inflater);
     context.Inflater = nullptr;
+    std::unique_ptr<TRawInflater>& spare = SpareInflaters[inflater->UsesIsal()];
+    if (!spare) {
+        inflater->Reset();
+        spare = std::move(inflater);
+    }
 }
 
 // Where ISA-L inflates and may hold back a few bits that zlib would have

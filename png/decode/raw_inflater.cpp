@@ -76,6 +76,23 @@ TRawInflater::~TRawInflater() {
     std::free(Input_);
 }
 
+void TRawInflater::Reset() {
+    inflateReset(&Zlib_);
+    Mode_ = Isal_ ? TMode::Header : TMode::Zlib;
+    Started_ = false;
+    Starved_ = true;
+    InputEnd_ = InputNext_ = 0;
+    CheckBit_ = CheckOutput_ = Output_ = 0;
+    FinalBlock_ = false;
+    CheckWindowBytes_ = WindowBytes_ = RunBytes_ = 0;
+    Run_ = nullptr;
+    if (InputCapacity_ > 65536) {
+        std::free(Input_);
+        Input_ = nullptr;
+        InputCapacity_ = 0;
+    }
+}
+
 // ---------------------------------------------------------------- input
 // Where the input that must be kept starts: from the current block's
 // checkpoint while ISA-L inflates (zlib may have to inflate the block

@@ -55,6 +55,10 @@ public:
     TRawInflater(const TRawInflater&) = delete;
     TRawInflater& operator=(const TRawInflater&) = delete;
 
+    // Ready for another stream, as if new (the buffers kept, but an input
+    // buffer grown beyond one slice).
+    void Reset();
+
     // True where ISA-L does the inflating.
     bool UsesIsal() const { return Isal_ != nullptr; }
 
