@@ -260,9 +260,10 @@ void TRawInflater::Checkpoint(uint64_t bit, const uint8_t* dest, int32_t produce
     CheckBit_ = bit;
     CheckOutput_ = Output_ + uint64_t(produced);
     CheckWindowBytes_ = 0;
-    KeepTail(CheckWindow_, CheckWindowBytes_, Window_, WindowBytes_);
-    // dest continues the run.
+    // dest continues the run; the window before the run only where the
+    // run is shorter than a window.
     (void)dest;
+    if (RunBytes_ + produced < WindowBytes) KeepTail(CheckWindow_, CheckWindowBytes_, Window_, WindowBytes_);
     KeepTail(CheckWindow_, CheckWindowBytes_, Run_, RunBytes_ + produced);
 }
 
