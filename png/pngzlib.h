@@ -45,11 +45,14 @@ struct TInflateContext {
     // How far the destination of the last InflateFromIdat call was filled,
     // also when it raised an error.
     uint8_t* Filled = nullptr;
+    // The image data the image needs, and what the calls so far delivered.
+    int64_t ImageBytes = 0;
+    int64_t Delivered = 0;
 };
 
-// expectedBytes: the image data the image needs (scanlines and filter-type
-// bytes); the inflater is chosen by it.
-void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t expectedBytes = 0);
+// imageBytes: the image data the image needs (scanlines and their
+// filter-type bytes); the inflater is chosen by it.
+void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t imageBytes = 0);
 void EndInflate(TInflateContext& context);
 
 // Fills dest with count decompressed bytes of image data, crossing into the

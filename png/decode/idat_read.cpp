@@ -25,6 +25,19 @@ public:
     TInflateContext Context;
 };
 
+// The image data the image needs: every scanline with its filter-type
+// byte (an Adam7 pass without pixels has none).
+int64_t ImageDataBytes(const TChunkIHDR* header, bool adam7) {
+    const int32_t width = int32_t(header->Width), height = int32_t(header->Height);
+    if (!adam7) return int64_t(height) * (int64_t(ScanlineLength(width, header->ColorType, header->BitDepth)) + 1);
+    int64_t bytes = 0;
+    for (int pass = 0; pass < Adam7PassCount; ++pass) {
+        const int32_t scanline = ScanlineLength(PassWidth(pass, width), header->ColorType, header->BitDepth);
+        if (scanline > 0) bytes += int64_t(PassHeight(pass, height)) * (scanline + 1);
+    }
+    return bytes;
+}
+
 }  // namespace
 
 // The row pointers only ever point into the buffers of a decoding run.
@@ -44,8 +57,7 @@ bool TChunkIDAT::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
     OwnerImage->RowGeometry(ScanlineBytes, PixelBytes);
 
-    // Adam7 needs a little more (a filter-type byte per pass scanline).
-    DecodeRun run(stream, this, int64_t(Height) * (int64_t(ScanlineBytes) + 1));
+    DecodeRun run(stream, this, ImageDataBytes(ImageHeader, OwnerImage->InterlaceOnWrite == 1));
     TInflateContext& context = run.Context;
     ChunkDataEnd = context.Position + length;
 

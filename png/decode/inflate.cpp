@@ -118,12 +118,13 @@ bool Delivered(TInflateContext& context, int code, int32_t delivered, int32_t co
 // decoding a small image.
 thread_local std::unique_ptr<TRawInflater> SpareInflaters[2];
 
-void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t expectedBytes) {
+void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t imageBytes) {
     context = TInflateContext();
     context.Source = source;
     context.Chunk = chunk;
     context.Position = source->Position();
-    const bool isal = UseIsalFor(expectedBytes);
+    context.ImageBytes = imageBytes;
+    const bool isal = UseIsalFor(imageBytes);
     std::unique_ptr<TRawInflater>& spare = SpareInflaters[isal];
     context.Inflater = spare ? spare.release() : new TRawInflater(isal);
 }
@@ -140,10 +141,12 @@ void EndInflate(TInflateContext& context) {
 
 // Where ISA-L inflates and may hold back a few bits that zlib would have
 // decoded already, zlib settles the block (TRawInflater::Settle) before the
-// decoder would stop or read on for want of input: where the output still
-// needed could come from those bits (so that no chunk is crossed that zlib
+// decoder would stop or read on for want of input: where the rest of the
+// image could come from those bits (so that no chunk is crossed that zlib
 // would not cross), and where the source ends or the next chunk fails (so
-// that the scanlines completed before the error are zlib's).
+// that the scanlines completed before the error are zlib's). Elsewhere a
+// crossing a call or two earlier than zlib's is not seen: the same chunks
+// are crossed, and the same scanlines come out before any error.
 int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, uint32_t& crc, int32_t room) {
     TRawInflater& inflater = *context.Inflater;
     room = std::max(room, count);
@@ -165,7 +168,7 @@ int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, 
     };
     while (delivered < count) {
         if (inflater.InputUsedUp() && !context.OutputFull) {
-            if (count - delivered <= inflater.HeldBackBound()) {
+            if (context.ImageBytes - context.Delivered - delivered <= inflater.HeldBackBound()) {
                 if (step(true)) break;
                 if (delivered >= count || !inflater.InputUsedUp()) continue;
             }
@@ -187,6 +190,7 @@ int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, 
     }
     // The caller unfilters the scanlines in place.
     inflater.OutputTaken();
+    context.Delivered += delivered;
     return delivered;
 }
 
