@@ -128,16 +128,7 @@ uint8_t* TRawInflater::InputSpace(int32_t count) {
         // In the header state nothing of the block has been inflated: zlib
         // starts at the checkpoint as ISA-L would.
         if (Mode_ == TMode::Header) {
-            inflateReset(&Zlib_);
-            if (CheckWindowBytes_ > 0) inflateSetDictionary(&Zlib_, CheckWindow_, uInt(CheckWindowBytes_));
-            const uint64_t byte = CheckBit_ / 8;
-            const int bit = int(CheckBit_ % 8);
-            if (bit > 0 && byte < uint64_t(InputEnd_)) {
-                inflatePrime(&Zlib_, 8 - bit, Input_[byte] >> bit);
-                InputNext_ = int64_t(byte) + 1;
-            } else {
-                InputNext_ = int64_t(byte);
-            }
+            StartZlibAtCheckpoint(true);
             Mode_ = TMode::Zlib;
         }
         return InputSpace(count);
@@ -197,22 +188,29 @@ int TRawInflater::InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, in
     }
 }
 
+// zlib starts afresh at the checkpoint's bit (the bits of its byte before
+// it dropped), with the window before the block where it is to inflate.
+void TRawInflater::StartZlibAtCheckpoint(bool window) {
+    inflateReset(&Zlib_);
+    if (window && CheckWindowBytes_ > 0) inflateSetDictionary(&Zlib_, CheckWindow_, uInt(CheckWindowBytes_));
+    const uint64_t byte = CheckBit_ / 8;
+    const int bit = int(CheckBit_ % 8);
+    InputNext_ = int64_t(byte);
+    if (bit > 0) {
+        inflatePrime(&Zlib_, 8 - bit, Input_[byte] >> bit);
+        ++InputNext_;
+    }
+}
+
 // zlib reads the header of the block at the checkpoint, stopping before its
 // first symbol: Z_OK when the header is whole and valid, zlib's negative
 // code when zlib rejects it, NeedInput where the input ends first.
 int TRawInflater::ReadHeader() {
-    const uint64_t byte = CheckBit_ / 8;
-    const int bit = int(CheckBit_ % 8);
-    if (byte >= uint64_t(InputEnd_)) return Z_BUF_ERROR;
-    inflateReset(&Zlib_);
-    int64_t start = int64_t(byte);
-    if (bit > 0) {
-        inflatePrime(&Zlib_, 8 - bit, Input_[byte] >> bit);
-        ++start;
-    }
+    if (CheckBit_ / 8 >= uint64_t(InputEnd_)) return Z_BUF_ERROR;
+    StartZlibAtCheckpoint(false);
     uint8_t none = 0;
-    Zlib_.next_in = Input_ + start;
-    Zlib_.avail_in = uInt(InputEnd_ - start);
+    Zlib_.next_in = Input_ + InputNext_;
+    Zlib_.avail_in = uInt(InputEnd_ - InputNext_);
     Zlib_.next_out = &none;
     Zlib_.avail_out = 0;
     const int code = inflate(&Zlib_, Z_TREES);
@@ -226,15 +224,7 @@ int TRawInflater::ReadHeader() {
 // written to dest from where the block starts in it. zlib then goes on as
 // in the zlib state.
 int TRawInflater::ReplayWithZlib(int32_t& produced) {
-    inflateReset(&Zlib_);
-    if (CheckWindowBytes_ > 0) inflateSetDictionary(&Zlib_, CheckWindow_, uInt(CheckWindowBytes_));
-    const uint64_t byte = CheckBit_ / 8;
-    const int bit = int(CheckBit_ % 8);
-    InputNext_ = int64_t(byte);
-    if (bit > 0) {
-        inflatePrime(&Zlib_, 8 - bit, Input_[byte] >> bit);
-        ++InputNext_;
-    }
+    StartZlibAtCheckpoint(true);
     Mode_ = TMode::Zlib;
     uint64_t skip = Output_ > CheckOutput_ ? Output_ - CheckOutput_ : 0;
     uint8_t scratch[4096];

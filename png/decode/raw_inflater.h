@@ -101,6 +101,7 @@ private:
     enum class TMode { Header, Isal, Zlib, Ended };
 
     int InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, int flush);
+    void StartZlibAtCheckpoint(bool window);
     int ReadHeader();
     void StartIsal();
     int RunIsal(uint8_t* dest, int32_t room, int32_t& produced);
