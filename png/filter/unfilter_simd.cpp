@@ -337,6 +337,7 @@ int32_t UnfilterScanlinesAhead(uint8_t* first, int32_t stride, int32_t available
             return rows;
         }
     }
+    if (const int32_t done = UnfilterAverageGroup(first, stride, available, prev, scanlineBytes, pixelBytes)) return done;
     if (available >= 2 && UnfilterScanlinePair(first, first + stride, prev, scanlineBytes, pixelBytes)) return 2;
     return 0;
 }
