@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 #include <unordered_set>
 
 #include "gdi/sanitizer.h"
@@ -149,10 +153,25 @@ size_t UntrackLive(void* memory) {
     return 0;
 }
 
+// A fresh block of zeros; from 2 MiB on its pages come as huge pages where
+// the system allows it (Linux with transparent huge pages on "madvise"), so
+// that writing the image first takes a page fault per 2 MiB instead of per
+// 4 KiB. The memory is zero either way.
+void* FreshZeroed(size_t bytes) {
+    void* memory = std::calloc(bytes ? bytes : 1, 1);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t huge = uintptr_t(2) << 20;
+    const uintptr_t start = (uintptr_t(memory) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (uintptr_t(memory) + bytes) & ~(huge - 1);
+    if (memory && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+    return memory;
+}
+
 }  // namespace
 
 void* AllocateZeroed(size_t bytes) {
-    if (bytes < MinRecycledBytes || bytes > MaxRecycledBytes) return std::calloc(bytes ? bytes : 1, 1);
+    if (bytes < MinRecycledBytes || bytes > MaxRecycledBytes) return FreshZeroed(bytes);
     LargeBlock block{nullptr, 0};
     {
         std::lock_guard<std::mutex> hold(BlockLock());
@@ -162,7 +181,7 @@ void* AllocateZeroed(size_t bytes) {
         UnpoisonMemory(block.memory, bytes);
         std::memset(block.memory, 0, bytes);  // the caller owns only the first bytes
     } else {
-        block = LargeBlock{std::calloc(bytes, 1), bytes};
+        block = LargeBlock{FreshZeroed(bytes), bytes};
         if (!block.memory) return nullptr;
     }
     std::lock_guard<std::mutex> hold(BlockLock());

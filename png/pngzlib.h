@@ -17,12 +17,12 @@ class TChunkIDAT;
 // ---------------------------------------------------------------- reading
 constexpr int32_t InflateInputBytes = 65535;
 
-// One decoding run: zlib's stream, the input buffer refilled from the
-// source stream, and the source stream.
+class TRawInflater;
+
+// One decoding run: the inflater (which holds the input read from the
+// source stream), and the source stream.
 struct TInflateContext {
-    z_stream Zlib;
-    uint8_t* Input = nullptr;  // InputCapacity bytes, at most InflateInputBytes
-    int32_t InputCapacity = 0;
+    TRawInflater* Inflater = nullptr;
     TStream* Source = nullptr;
     // The IDAT chunk that decodes the image: its ChunkDataEnd tells where
     // the data of the chunk being read ends in the source stream, and its
@@ -32,27 +32,35 @@ struct TInflateContext {
     bool StreamEnded = false;
     // The source stream's position, kept here so that no seek is needed.
     int64_t Position = 0;
-    // The last inflate call filled its output: zlib may still hold decoded
-    // bytes that need no further input.
+    // The last inflate call filled its output: the inflater may still hold
+    // decoded bytes that need no further input.
     bool OutputFull = false;
     // The zlib header (two bytes, six with a dictionary identifier) as far
-    // as it has been read; zlib itself inflates the raw data after it.
+    // as it has been read; the raw deflate data after it is inflated.
     uint8_t Header[6] = {};
     int HeaderLength = 0;
     bool HeaderRead = false;
     // zlib failed (code < 0) in data inflated beyond what was asked for:
     // raised once the image needs those bytes.
     int DeferredCode = 0;
+    // How far the destination of the last InflateFromIdat call was filled,
+    // also when it raised an error.
+    uint8_t* Filled = nullptr;
+    // The image data the image needs, and what the calls so far delivered.
+    int64_t ImageBytes = 0;
+    int64_t Delivered = 0;
 };
 
-void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context);
+// imageBytes: the image data the image needs (scanlines and their
+// filter-type bytes); the inflater is chosen by it.
+void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t imageBytes = 0);
 void EndInflate(TInflateContext& context);
 
 // Fills dest with count decompressed bytes of image data, crossing into the
 // IDAT chunks that follow as needed and testing the CRC of each chunk whose
 // data is used up (crc runs over the current chunk's type and data). Returns
 // the number of bytes delivered: count, or less when the source stream ends.
-// When it raises an error, Zlib.next_out shows how far dest was filled.
+// When it raises an error, Filled shows how far dest was filled.
 //
 // With room > count, zlib may go on past count, up to room bytes, with the
 // input it already holds (no more is read for them): then zlib's fast path

@@ -114,21 +114,25 @@ TGammaTables TablesFor(uint32_t value) {
 
 }  // namespace
 
-void TPNGObject::ResetGamma() {
-    for (int i = 0; i < 256; ++i) {
-        GammaLut[i] = uint8_t(i);
-        InverseGammaLut[i] = uint8_t(i);
-    }
-}
+namespace {
 
-bool IsIdentityTable(const uint8_t table[256]) {
+const uint8_t* IdentityTable() {
     static const auto identity = [] {
         std::array<uint8_t, 256> values{};
         for (int i = 0; i < 256; ++i) values[size_t(i)] = uint8_t(i);
         return values;
     }();
-    return std::memcmp(table, identity.data(), identity.size()) == 0;
+    return identity.data();
 }
+
+}  // namespace
+
+void TPNGObject::ResetGamma() {
+    std::memcpy(GammaLut, IdentityTable(), 256);
+    std::memcpy(InverseGammaLut, IdentityTable(), 256);
+}
+
+bool IsIdentityTable(const uint8_t table[256]) { return std::memcmp(table, IdentityTable(), 256) == 0; }
 
 long double RaiseToPower(long double base, long double exponent) {
     if (exponent == 0) return 1;

@@ -18,6 +18,7 @@ TCpuFeatures ProbeCpuFeatures() {
 #if PNG_X86_SIMD
     if (SimdTurnedOff()) return features;
     __builtin_cpu_init();
+    features.Enabled = true;
     features.Sse2 = __builtin_cpu_supports("sse2");
     features.Ssse3 = __builtin_cpu_supports("ssse3");
     features.Sse41 = __builtin_cpu_supports("sse4.1");

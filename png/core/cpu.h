@@ -18,6 +18,9 @@
 #endif
 
 struct TCpuFeatures {
+    // The SIMD switch is on: the paths chosen at run time may be taken,
+    // ISA-L's inflate among them (png/decode/raw_inflater.h).
+    bool Enabled = false;
     bool Sse2 = false;
     bool Ssse3 = false;
     bool Sse41 = false;

@@ -15,13 +15,28 @@ namespace {
 // Releases the inflate context however the run ends.
 class DecodeRun {
 public:
-    DecodeRun(TStream* stream, TChunkIDAT* chunk) { StartInflate(stream, chunk, Context); }
+    DecodeRun(TStream* stream, TChunkIDAT* chunk, int64_t imageDataBytes) {
+        StartInflate(stream, chunk, Context, imageDataBytes);
+    }
     ~DecodeRun() { EndInflate(Context); }
     DecodeRun(const DecodeRun&) = delete;
     DecodeRun& operator=(const DecodeRun&) = delete;
 
     TInflateContext Context;
 };
+
+// The image data the image needs: every scanline with its filter-type
+// byte (an Adam7 pass without pixels has none).
+int64_t ImageDataBytes(const TChunkIHDR* header, bool adam7) {
+    const int32_t width = int32_t(header->Width), height = int32_t(header->Height);
+    if (!adam7) return int64_t(height) * (int64_t(ScanlineLength(width, header->ColorType, header->BitDepth)) + 1);
+    int64_t bytes = 0;
+    for (int pass = 0; pass < Adam7PassCount; ++pass) {
+        const int32_t scanline = ScanlineLength(PassWidth(pass, width), header->ColorType, header->BitDepth);
+        if (scanline > 0) bytes += int64_t(PassHeight(pass, height)) * (scanline + 1);
+    }
+    return bytes;
+}
 
 }  // namespace
 
@@ -42,7 +57,7 @@ bool TChunkIDAT::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
     uint32_t crc = UpdateCrc(0xFFFFFFFFu, type, 4);
     OwnerImage->RowGeometry(ScanlineBytes, PixelBytes);
 
-    DecodeRun run(stream, this);
+    DecodeRun run(stream, this, ImageDataBytes(ImageHeader, OwnerImage->InterlaceOnWrite == 1));
     TInflateContext& context = run.Context;
     ChunkDataEnd = context.Position + length;
 

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "png/core/bytes.h"
 #include "png/core/chunk_frame.h"
+#include "png/decode/raw_inflater.h"
 #include "png/pngimage.h"
 #include "png/pngzlib.h"
 
@@ -30,18 +32,11 @@ int64_t ReadSource(TInflateContext& context, void* buffer, int64_t count) {
     return done;
 }
 
-// Makes the input buffer hold a slice of the current chunk's data: as long
-// as the rest of that data, up to InflateInputBytes. It grows only when a
-// chunk needs it, so small images keep a small buffer.
-void ReserveInput(TInflateContext& context) {
+// The size of the next slice of the current chunk's data: as long as the
+// rest of that data, up to InflateInputBytes.
+int32_t SliceBytes(const TInflateContext& context) {
     const int64_t rest = context.Chunk->ChunkDataEnd - context.Position;
-    const int32_t wanted = int32_t(std::min<int64_t>(InflateInputBytes, std::max<int64_t>(rest, 1)));
-    if (wanted <= context.InputCapacity) return;
-    // zlib has used up its input whenever a refill comes, so nothing is lost.
-    void* grown = std::realloc(context.Input, size_t(wanted));
-    if (!grown) throw EOutOfMemory(SOutOfMemory);
-    context.Input = static_cast<uint8_t*>(grown);
-    context.InputCapacity = wanted;
+    return int32_t(std::min<int64_t>(InflateInputBytes, std::max<int64_t>(rest, 0)));
 }
 
 // The data of the current chunk is used up: tests its stored CRC and reads
@@ -58,18 +53,17 @@ void CrossIntoNextIdat(TInflateContext& context, uint32_t& crc) {
     context.Chunk->ChunkDataEnd = context.Position + length;
 }
 
-// Refills the input buffer with the next slice of image data, crossing into
-// the following IDAT chunks (zero-length ones included) as needed. Returns
-// the number of bytes read; 0 when the source stream has ended.
+// Hands the inflater the next slice of image data, crossing into the
+// following IDAT chunks (zero-length ones included) as needed. Returns the
+// number of bytes read; 0 when the source stream has ended.
 int64_t RefillInput(TInflateContext& context, uint32_t& crc) {
     while (context.Position >= context.Chunk->ChunkDataEnd) CrossIntoNextIdat(context, crc);
-    ReserveInput(context);
-    int64_t want = std::min<int64_t>(context.InputCapacity, context.Chunk->ChunkDataEnd - context.Position);
-    int64_t got = ReadSource(context, context.Input, want);
+    const int32_t want = SliceBytes(context);
+    uint8_t* space = context.Inflater->InputSpace(want);
+    const int64_t got = ReadSource(context, space, want);
     if (got > 0) {
-        crc = UpdateCrc(crc, context.Input, int32_t(got));
-        context.Zlib.next_in = context.Input;
-        context.Zlib.avail_in = uInt(got);
+        crc = UpdateCrc(crc, space, int32_t(got));
+        context.Inflater->InputAdded(int32_t(got));
     }
     return got;
 }
@@ -80,12 +74,14 @@ int64_t RefillInput(TInflateContext& context, uint32_t& crc) {
 // PNG does not allow, fails once its identifier has been read, as in zlib.
 // False when the source ends first.
 bool ReadZlibHeader(TInflateContext& context, uint32_t& crc) {
-    z_stream& zs = context.Zlib;
     int needed = 2;
     while (context.HeaderLength < needed) {
-        if (zs.avail_in == 0 && RefillInput(context, crc) == 0) return false;
-        context.Header[context.HeaderLength++] = *zs.next_in++;
-        --zs.avail_in;
+        int byte = context.Inflater->TakeByte();
+        if (byte < 0) {
+            if (RefillInput(context, crc) == 0) return false;
+            byte = context.Inflater->TakeByte();
+        }
+        context.Header[context.HeaderLength++] = uint8_t(byte);
         if (context.HeaderLength >= 2) {
             const unsigned method = context.Header[0] & 15, window = context.Header[0] >> 4;
             if ((context.Header[0] * 256u + context.Header[1]) % 31 != 0 || method != Z_DEFLATED || window > 7)
@@ -98,70 +94,115 @@ bool ReadZlibHeader(TInflateContext& context, uint32_t& crc) {
     return true;
 }
 
+// One step of the inflater has delivered more of dest: a zlib error or the
+// end of the zlib stream counts once dest holds fewer than count bytes;
+// beyond count it waits for a later call. True when the loop must stop.
+bool Delivered(TInflateContext& context, int code, int32_t delivered, int32_t count, int32_t room) {
+    context.OutputFull = delivered == room;
+    if (code < 0) {
+        if (delivered < count) FailZlib(context, code);
+        context.DeferredCode = code;
+    } else if (code == Z_STREAM_END) {
+        context.StreamEnded = true;
+        context.OutputFull = false;
+        if (delivered < count) FailFor<EPNGMissingMultipleIDAT>(context, EPngMissingImagePartsText);
+    }
+    return code != Z_OK;
+}
+
 }  // namespace
 
-void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context) {
+// The inflaters of finished decoding runs, one of each kind (zlib alone,
+// ISA-L) per thread, kept for the next run: setting one up (zlib's state,
+// ISA-L's state and windows, the input buffer) costs about as much as
+// decoding a small image.
+thread_local std::unique_ptr<TRawInflater> SpareInflaters[2];
+
+void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t imageBytes) {
     context = TInflateContext();
-    std::memset(&context.Zlib, 0, sizeof(context.Zlib));
     context.Source = source;
     context.Chunk = chunk;
     context.Position = source->Position();
-    // Raw deflate data: the zlib header is read by ReadZlibHeader. A failed
-    // initialisation shows as a stream error at the first inflate.
-    inflateInit2(&context.Zlib, -MAX_WBITS);
+    context.ImageBytes = imageBytes;
+    const bool isal = UseIsalFor(imageBytes);
+    std::unique_ptr<TRawInflater>& spare = SpareInflaters[isal];
+    context.Inflater = spare ? spare.release() : new TRawInflater(isal);
 }
 
 void EndInflate(TInflateContext& context) {
-    inflateEnd(&context.Zlib);
-    std::free(context.Input);
-    context.Input = nullptr;
-    context.InputCapacity = 0;
+    std::unique_ptr<TRawInflater> inflater(context.Inflater);
+    context.Inflater = nullptr;
+    std::unique_ptr<TRawInflater>& spare = SpareInflaters[inflater->UsesIsal()];
+    if (!spare) {
+        inflater->Reset();
+        spare = std::move(inflater);
+    }
 }
 
-int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count,
-                        uint32_t& crc, int32_t room) {
-    z_stream& zs = context.Zlib;
+// Where ISA-L inflates and may hold back a few bits that zlib would have
+// decoded already, zlib settles the block (TRawInflater::Settle) before the
+// decoder would stop or read on for want of input: where the rest of the
+// image could come from those bits (so that no chunk is crossed that zlib
+// would not cross), and where the source ends or the next chunk fails (so
+// that the scanlines completed before the error are zlib's). Elsewhere a
+// crossing a call or two earlier than zlib's is not seen: the same chunks
+// are crossed, and the same scanlines come out before any error.
+int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, uint32_t& crc, int32_t room) {
+    TRawInflater& inflater = *context.Inflater;
     room = std::max(room, count);
-    // next_out tells how far the output got, also when an error is raised.
-    zs.next_out = dest;
-    zs.avail_out = uInt(room > 0 ? room : 0);
+    int32_t delivered = 0;
+    context.Filled = dest;
     if (count <= 0) return 0;
     // The zlib stream ended earlier, yet the image needs more data.
     if (context.StreamEnded) FailFor<EPNGMissingMultipleIDAT>(context, EPngMissingImagePartsText);
     if (context.DeferredCode < 0) FailZlib(context, context.DeferredCode);
     if (!context.HeaderRead && !ReadZlibHeader(context, crc)) return 0;
 
-    auto delivered = [&] { return room - int32_t(zs.avail_out); };
-    while (delivered() < count) {
-        if (zs.avail_in == 0 && !context.OutputFull) {
-            if (RefillInput(context, crc) == 0) break;  // the source has ended
+    auto step = [&](bool settle) {
+        int32_t produced = 0;
+        const int code = settle ? inflater.Settle(dest + delivered, room - delivered, produced)
+                                : inflater.Inflate(dest + delivered, room - delivered, produced);
+        delivered += produced;
+        context.Filled = dest + delivered;
+        return Delivered(context, code, delivered, count, room);
+    };
+    while (delivered < count) {
+        if (inflater.InputUsedUp() && !context.OutputFull) {
+            if (context.ImageBytes - context.Delivered - delivered <= inflater.HeldBackBound()) {
+                if (step(true)) break;
+                if (delivered >= count || !inflater.InputUsedUp()) continue;
+            }
+            int64_t got;
+            try {
+                got = RefillInput(context, crc);
+            } catch (...) {
+                // What zlib would have delivered before the error, and
+                // zlib's own error first where it meets one there.
+                step(true);
+                throw;
+            }
+            if (got == 0) {  // the source has ended
+                step(true);
+                break;
+            }
         }
-        // Z_FINISH: zlib keeps no sliding window when the stream ends within
-        // this call; otherwise it goes on as with Z_NO_FLUSH, answering
-        // Z_BUF_ERROR where it would answer Z_OK.
-        int code = inflate(&zs, Z_FINISH);
-        if (code == Z_BUF_ERROR) code = Z_OK;
-        context.OutputFull = zs.avail_out == 0;
-        if (code < 0) {
-            if (delivered() < count) FailZlib(context, code);
-            context.DeferredCode = code;
-        } else if (code == Z_STREAM_END) {
-            context.StreamEnded = true;
-            context.OutputFull = false;
-            if (delivered() < count) FailFor<EPNGMissingMultipleIDAT>(context, EPngMissingImagePartsText);
-        }
-        if (code != Z_OK) break;
+        if (step(false)) break;
     }
-    return delivered();
+    // The caller unfilters the scanlines in place.
+    inflater.OutputTaken();
+    context.Delivered += delivered;
+    return delivered;
 }
 
 bool FinishIdat(TInflateContext& context, uint32_t& crc) {
+    context.Inflater->Stop();
     while (context.Position < context.Chunk->ChunkDataEnd) {
-        ReserveInput(context);
-        int64_t want = std::min<int64_t>(context.InputCapacity, context.Chunk->ChunkDataEnd - context.Position);
-        int64_t got = ReadSource(context, context.Input, want);
+        const int32_t want = SliceBytes(context);
+        // The inflater's input space serves as scratch: decoding is done.
+        uint8_t* space = context.Inflater->InputSpace(want);
+        const int64_t got = ReadSource(context, space, want);
         if (got == 0) break;
-        crc = UpdateCrc(crc, context.Input, int32_t(got));
+        crc = UpdateCrc(crc, space, int32_t(got));
     }
     uint8_t stored[4];
     return ReadSource(context, stored, 4) == 4 && ReadBe32(stored) == (crc ^ 0xFFFFFFFFu);

@@ -12,9 +12,12 @@
 TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc)
     : Chunk_(chunk), Context_(context), Crc_(crc) {
     // Never more rows than the image has (Adam7 passes have fewer rows, of
-    // fewer bytes each).
+    // fewer bytes each); two at least where a scanline holds at most
+    // ScanlineBatchBytes, so that wide scanlines can still be unfiltered in
+    // pairs however little input each inflate call finds.
     const int32_t rowBytes = chunk->ScanlineBytes + 1;
-    const int32_t rows = std::max<int32_t>(1, std::min(ScanlineBatchBytes / rowBytes, chunk->Height));
+    const int32_t fewest = rowBytes <= ScanlineBatchBytes ? 2 : 1;
+    const int32_t rows = std::max<int32_t>(1, std::min(std::max(fewest, ScanlineBatchBytes / rowBytes), chunk->Height));
     BatchBytes_ = rows * rowBytes;
     AreaBytes_ = BatchBytes_ + std::min(BatchBytes_, ScanlineBatchBytes);
     // Both areas in one block.
@@ -59,7 +62,7 @@ void TScanlineBatches::Refill() {
         // Only the scanlines completed before the error count.
         PendingError_ = std::current_exception();
         SourceEnded_ = true;
-        End_ = Context_.Zlib.next_out;
+        End_ = Context_.Filled;
         return;
     }
     End_ += got;

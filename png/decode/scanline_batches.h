@@ -10,8 +10,9 @@
 struct TInflateContext;
 
 // Inflates scanlines in batches of whole scanlines of about this many bytes
-// (at least one scanline): zlib decodes large blocks of output much faster
-// than one short scanline at a time.
+// (at least one scanline, two where a scanline holds no more than this): the
+// inflater decodes large blocks of output much faster than one short
+// scanline at a time.
 constexpr int32_t ScanlineBatchBytes = 32768;
 
 // Hands out the unfiltered scanlines of runs of rows (the whole image, or

@@ -23,11 +23,19 @@ bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, 
 // Undoes the filters of several of `available` consecutive scanlines
 // (filter-type byte first, stride bytes apart), the first against prev,
 // each next one against the one before, at once where a SIMD path takes
-// them: eight scanlines of 1-byte pixels, four of 2-byte pixels or two of
-// wider ones, all with Average or Paeth. Returns how many it undid; 0,
-// having changed nothing, where there is no such path for them.
+// them: eight scanlines of 1-byte pixels or four of 2-byte pixels, at least
+// half of them with Average or Paeth, four of 3- or 4-byte pixels all with
+// Average, or two of wider ones, both with Average or Paeth. Returns how many it undid; 0, having changed nothing,
+// where there is no such path for them.
 int32_t UnfilterScanlinesAhead(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
                                int32_t scanlineBytes, int32_t pixelBytes);
+
+// Undoes Average for four consecutive scanlines of 3- or 4-byte pixels
+// (filter-type byte first, stride bytes apart), the first against prev,
+// where all of them use Average and a SIMD path takes them. Returns 4; 0,
+// having changed nothing, otherwise.
+int32_t UnfilterAverageGroup(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
+                             int32_t scanlineBytes, int32_t pixelBytes);
 
 // The filter types a set of EncodeFilters may hold (bits 0 to 4).
 constexpr uint8_t AllFilterTypes = pfNone | pfSub | pfUp | pfAverage | pfPaeth;

@@ -2,11 +2,12 @@
 // (SSE4.1, used when the processor has it) for pixels of 2 to 8 bytes.
 // Every sample sits in a 16-bit lane from load to store, so Paeth's signed
 // differences need no widening on the chain that runs from each pixel to
-// the next. Consecutive scanlines that all use Average or Paeth go side by
+// the next. Consecutive scanlines that use Average or Paeth go side by
 // side, each against the one before, so that their chains run at once:
 // eight scanlines of 1-byte pixels or four of 2-byte pixels, one per lane
-// group, each a pixel behind the one above it, and two scanlines of wider
-// pixels. Each writes exactly what the plain filters write.
+// group, each a pixel behind the one above it (scanlines of the other types
+// among them go along), and two scanlines of wider pixels. Each writes
+// exactly what the plain filters write.
 #include <algorithm>
 #include <cstring>
 
@@ -162,15 +163,28 @@ PNG_SSE41 inline void ScatterPixels(uint8_t* const* base, int32_t t, int32_t wid
     }
 }
 
-// Average or Paeth for every scanline of the group, or 0 for a mix of the two,
-// averageLanes marking the lanes of the scanlines with Average.
+// The lanes of the group's scanlines by filter type (Paeth where none is set).
+struct TLaneTypes {
+    __m128i Average, Sub, Up, None;
+};
+
+// The prediction for every scanline of the group: Average or Paeth for all
+// of them (Type), a mix of the two (Type 0), or any mix (Type -1), where
+// scanlines of Sub, Up, None or the unknown types (their bytes stand as
+// they are) sit among those with Average and Paeth.
 template <int Type>
-PNG_SSE41 inline __m128i PredictMixed(__m128i a, __m128i b, __m128i c, __m128i averageLanes) {
-    if constexpr (Type != 0) {
-        (void)averageLanes;
+PNG_SSE41 inline __m128i PredictMixed(__m128i a, __m128i b, __m128i c, const TLaneTypes& lanes) {
+    if constexpr (Type > 0) {
+        (void)lanes;
         return Predict<Type>(a, b, c);
     } else {
-        return _mm_blendv_epi8(Predict<ftPaeth>(a, b, c), Predict<ftAverage>(a, b, c), averageLanes);
+        __m128i p = _mm_blendv_epi8(Predict<ftPaeth>(a, b, c), Predict<ftAverage>(a, b, c), lanes.Average);
+        if constexpr (Type < 0) {
+            p = _mm_blendv_epi8(p, a, lanes.Sub);
+            p = _mm_blendv_epi8(p, b, lanes.Up);
+            p = _mm_andnot_si128(lanes.None, p);
+        }
+        return p;
     }
 }
 
@@ -178,7 +192,7 @@ PNG_SSE41 inline __m128i PredictMixed(__m128i a, __m128i b, __m128i c, __m128i a
 // neighbours of that step.
 template <int Bytes, int Type, bool Checked>
 PNG_SSE41 inline void GroupStep(uint8_t* const* base, const uint8_t* prev, int32_t t, int32_t width, __m128i& x,
-                                __m128i& c, __m128i averageLanes) {
+                                __m128i& c, const TLaneTypes& lanes) {
     __m128i b = _mm_slli_si128(x, 2 * Bytes);
     if (!Checked || t < width) {
         if constexpr (Bytes == 1) {
@@ -193,7 +207,7 @@ PNG_SSE41 inline void GroupStep(uint8_t* const* base, const uint8_t* prev, int32
     // upper-left neighbours are then 0, as the filters want. What the lanes
     // of finished scanlines hold is never used.
     const __m128i pixels = GatherPixels<Bytes, Checked>(_mm_setzero_si128(), base, t, width);
-    const __m128i next = Reconstruct(pixels, PredictMixed<Type>(x, b, c, averageLanes));
+    const __m128i next = Reconstruct(pixels, PredictMixed<Type>(x, b, c, lanes));
     ScatterPixels<Bytes, Checked>(base, t, width, next);
     x = next;
     c = b;
@@ -201,7 +215,7 @@ PNG_SSE41 inline void GroupStep(uint8_t* const* base, const uint8_t* prev, int32
 
 template <int Bytes, int Type>
 PNG_SSE41 void UnfilterRowGroup(uint8_t* first, int32_t stride, const uint8_t* prev, int32_t whole,
-                                __m128i averageLanes) {
+                                const TLaneTypes& lanes) {
     constexpr int Rows = 8 / Bytes;
     const int32_t width = whole / Bytes;
     uint8_t* base[Rows];
@@ -211,28 +225,37 @@ PNG_SSE41 void UnfilterRowGroup(uint8_t* first, int32_t stride, const uint8_t* p
     // The first and last Rows - 1 steps have scanlines not yet started or
     // already finished.
     for (const int32_t head = std::min(Rows - 1, width); t < head; ++t)
-        GroupStep<Bytes, Type, true>(base, prev, t, width, x, c, averageLanes);
-    for (; t < width; ++t) GroupStep<Bytes, Type, false>(base, prev, t, width, x, c, averageLanes);
-    for (; t < width + Rows - 1; ++t) GroupStep<Bytes, Type, true>(base, prev, t, width, x, c, averageLanes);
+        GroupStep<Bytes, Type, true>(base, prev, t, width, x, c, lanes);
+    for (; t < width; ++t) GroupStep<Bytes, Type, false>(base, prev, t, width, x, c, lanes);
+    for (; t < width + Rows - 1; ++t) GroupStep<Bytes, Type, true>(base, prev, t, width, x, c, lanes);
 }
 
-// Rows scanlines (filter-type bytes first, stride apart), all with Average
-// or Paeth: types[k] of scanline k.
+// Rows scanlines (filter-type bytes first, stride apart): types[k] of
+// scanline k.
 template <int Bytes>
 PNG_SSE41 void UnfilterGroupOfPixelSize(const uint8_t* types, uint8_t* first, int32_t stride, const uint8_t* prev,
                                         int32_t whole) {
     constexpr int Rows = 8 / Bytes;
-    int16_t lanes[8];
-    int averages = 0;
+    int16_t average[8], sub[8], up[8], none[8];
+    int averages = 0, paeths = 0;
     for (int k = 0; k < Rows; ++k) {
-        averages += types[k] == ftAverage;
-        for (int j = 0; j < Bytes; ++j) lanes[k * Bytes + j] = int16_t(types[k] == ftAverage ? -1 : 0);
+        const uint8_t type = types[k];
+        averages += type == ftAverage;
+        paeths += type == ftPaeth;
+        for (int j = 0; j < Bytes; ++j) {
+            average[k * Bytes + j] = int16_t(type == ftAverage ? -1 : 0);
+            sub[k * Bytes + j] = int16_t(type == ftSub ? -1 : 0);
+            up[k * Bytes + j] = int16_t(type == ftUp ? -1 : 0);
+            none[k * Bytes + j] = int16_t(type == ftNone || type > ftPaeth ? -1 : 0);
+        }
     }
-    const __m128i averageLanes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes));
-    auto* run = averages == 0      ? UnfilterRowGroup<Bytes, ftPaeth>
-                : averages == Rows ? UnfilterRowGroup<Bytes, ftAverage>
-                                   : UnfilterRowGroup<Bytes, 0>;
-    run(first + 1, stride, prev + 1, whole, averageLanes);
+    auto load = [](const int16_t* lanes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)); };
+    const TLaneTypes lanes{load(average), load(sub), load(up), load(none)};
+    auto* run = averages == Rows            ? UnfilterRowGroup<Bytes, ftAverage>
+                : paeths == Rows            ? UnfilterRowGroup<Bytes, ftPaeth>
+                : averages + paeths == Rows ? UnfilterRowGroup<Bytes, 0>
+                                            : UnfilterRowGroup<Bytes, -1>;
+    run(first + 1, stride, prev + 1, whole, lanes);
 }
 
 template <int Bytes>
@@ -295,23 +318,26 @@ bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, 
 
 int32_t UnfilterScanlinesAhead(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
                                int32_t scanlineBytes, int32_t pixelBytes) {
-    // Groups of 1- and 2-byte pixels (scanlines of whole pixels). Groups
-    // that mix in the other filter types were measured slower than taking
-    // those scanlines one by one.
-    if ((pixelBytes == 1 || pixelBytes == 2) && scanlineBytes % pixelBytes == 0 && CpuFeatures().Sse41) {
+    // Groups of 1- and 2-byte pixels (scanlines of whole pixels), where at
+    // least half of the group has Average or Paeth: the scanlines of other
+    // types among them go along in their lanes, so that a Sub scanline here
+    // and there does not send the rows around it one by one.
+    if ((pixelBytes == 1 || pixelBytes == 2) && scanlineBytes % pixelBytes == 0 && CpuFeatures().Sse41 &&
+        available >= 8 / pixelBytes) {
         const int32_t rows = 8 / pixelBytes;
         uint8_t types[8];
-        bool all = available >= rows;
-        for (int32_t k = 0; all && k < rows; ++k) {
+        int32_t slow = 0;
+        for (int32_t k = 0; k < rows; ++k) {
             types[k] = first[k * stride];
-            all = IsAverageOrPaeth(types[k]);
+            slow += IsAverageOrPaeth(types[k]);
         }
-        if (all) {
+        if (2 * slow >= rows) {
             (pixelBytes == 1 ? UnfilterGroupOfPixelSize<1> : UnfilterGroupOfPixelSize<2>)(types, first, stride, prev,
                                                                                        scanlineBytes);
             return rows;
         }
     }
+    if (const int32_t done = UnfilterAverageGroup(first, stride, available, prev, scanlineBytes, pixelBytes)) return done;
     if (available >= 2 && UnfilterScanlinePair(first, first + stride, prev, scanlineBytes, pixelBytes)) return 2;
     return 0;
 }

@@ -1,0 +1,391 @@
+// The inflater of the image data: ISA-L block by block where it is built in,
+// zlib for every verdict (see raw_inflater.h).
+#include "png/decode/raw_inflater.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "png/core/cpu.h"
+#include "toolkit/sysutils.h"
+
+#if ALPHAMASK_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
+namespace {
+
+constexpr int32_t WindowBytes = 32768;
+// Any result of a step that is not one of zlib's codes: the current block
+// has ended (or its header was read) and the next step follows.
+constexpr int NextStep = 100;
+
+[[noreturn]] void OutOfMemory() { throw EOutOfMemory(SOutOfMemory); }
+
+// window = the last WindowBytes of window (windowBytes long) followed by
+// more (moreBytes long).
+void KeepTail(uint8_t* window, int32_t& windowBytes, const uint8_t* more, int32_t moreBytes) {
+    if (moreBytes >= WindowBytes) {
+        std::memcpy(window, more + moreBytes - WindowBytes, WindowBytes);
+        windowBytes = WindowBytes;
+        return;
+    }
+    const int32_t kept = std::min(windowBytes, WindowBytes - moreBytes);
+    if (kept < windowBytes) std::memmove(window, window + windowBytes - kept, size_t(kept));
+    std::memcpy(window + kept, more, size_t(moreBytes));
+    windowBytes = kept + moreBytes;
+}
+
+}  // namespace
+
+int64_t IsalMinimumBytes = 16384;
+
+bool UseIsalFor(int64_t imageDataBytes) {
+    return ALPHAMASK_HAVE_ISAL && CpuFeatures().Enabled && imageDataBytes >= IsalMinimumBytes;
+}
+
+TRawInflater::TRawInflater(bool useIsal) {
+    std::memset(&Zlib_, 0, sizeof(Zlib_));
+    // A failed initialisation shows as a stream error at the first inflate.
+    inflateInit2(&Zlib_, -MAX_WBITS);
+#if ALPHAMASK_HAVE_ISAL
+    if (useIsal) {
+        Isal_ = static_cast<inflate_state*>(std::malloc(sizeof(inflate_state)));
+        CheckWindow_ = static_cast<uint8_t*>(std::malloc(WindowBytes));
+        Window_ = static_cast<uint8_t*>(std::malloc(WindowBytes));
+        if (!Isal_ || !CheckWindow_ || !Window_) {
+            std::free(Isal_);
+            std::free(CheckWindow_);
+            std::free(Window_);
+            inflateEnd(&Zlib_);
+            OutOfMemory();
+        }
+        isal_inflate_init(Isal_);
+        Mode_ = TMode::Header;
+    }
+#else
+    (void)useIsal;
+#endif
+}
+
+TRawInflater::~TRawInflater() {
+    inflateEnd(&Zlib_);
+    std::free(Isal_);
+    std::free(CheckWindow_);
+    std::free(Window_);
+    std::free(Input_);
+}
+
+void TRawInflater::Reset() {
+    inflateReset(&Zlib_);
+    Mode_ = Isal_ ? TMode::Header : TMode::Zlib;
+    Started_ = false;
+    Starved_ = true;
+    InputEnd_ = InputNext_ = 0;
+    CheckBit_ = CheckOutput_ = Output_ = 0;
+    FinalBlock_ = false;
+    CheckWindowBytes_ = WindowBytes_ = RunBytes_ = 0;
+    Run_ = nullptr;
+    if (InputCapacity_ > 65536) {
+        std::free(Input_);
+        Input_ = nullptr;
+        InputCapacity_ = 0;
+    }
+}
+
+// ---------------------------------------------------------------- input
+// Where the input that must be kept starts: from the current block's
+// checkpoint while ISA-L inflates (zlib may have to inflate the block
+// again), from the first byte not yet taken while zlib does.
+int64_t TRawInflater::KeptFrom() const {
+    switch (Mode_) {
+        case TMode::Header:
+        case TMode::Isal: return Started_ ? int64_t(CheckBit_ / 8) : InputNext_;
+        case TMode::Zlib: return InputNext_;
+        default: return InputEnd_;
+    }
+}
+
+uint8_t* TRawInflater::InputSpace(int32_t count) {
+    if (InputEnd_ + count <= InputCapacity_) return Input_ + InputEnd_;
+    // Drops what need not be kept.
+    int64_t from = KeptFrom();
+    if (from > 0) {
+        std::memmove(Input_, Input_ + from, size_t(InputEnd_ - from));
+        InputEnd_ -= from;
+        InputNext_ -= from;
+        if (Started_ && (Mode_ == TMode::Header || Mode_ == TMode::Isal)) CheckBit_ -= uint64_t(from) * 8;
+    }
+    // A block too long to keep: zlib takes it over from here (nothing
+    // delivered is written again), and its input need not be kept.
+    if (Isal_ && Started_ && (Mode_ == TMode::Header || Mode_ == TMode::Isal) && InputEnd_ + count > MaxKeptInput) {
+        int32_t produced = 0;
+        if (Mode_ == TMode::Isal) {
+            // Replays up to the output handed out so far; with no room
+            // left, nothing more is inflated.
+            ReplayWithZlib(produced);
+        }
+        // In the header state nothing of the block has been inflated: zlib
+        // starts at the checkpoint as ISA-L would.
+        if (Mode_ == TMode::Header) {
+            StartZlibAtCheckpoint(true);
+            Mode_ = TMode::Zlib;
+        }
+        return InputSpace(count);
+    }
+    if (InputEnd_ + count > InputCapacity_) {
+        const int64_t wanted = std::max<int64_t>(InputEnd_ + count, std::min<int64_t>(InputCapacity_ * 2, MaxKeptInput));
+        void* grown = std::realloc(Input_, size_t(wanted));
+        if (!grown) OutOfMemory();
+        Input_ = static_cast<uint8_t*>(grown);
+        InputCapacity_ = wanted;
+    }
+    return Input_ + InputEnd_;
+}
+
+void TRawInflater::InputAdded(int32_t count) {
+    InputEnd_ += count;
+    if (count > 0) Starved_ = false;
+}
+
+int TRawInflater::TakeByte() {
+    if (InputNext_ >= InputEnd_) return -1;
+    const int byte = Input_[InputNext_++];
+    if (InputNext_ >= InputEnd_) Starved_ = true;
+    return byte;
+}
+
+// ---------------------------------------------------------------- zlib
+int TRawInflater::InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, int flush) {
+    for (;;) {
+        Zlib_.next_in = Input_ + InputNext_;
+        Zlib_.avail_in = uInt(InputEnd_ - InputNext_);
+        Zlib_.next_out = dest + produced;
+        Zlib_.avail_out = uInt(room - produced);
+        int code = inflate(&Zlib_, flush);
+        produced = int32_t(Zlib_.next_out - dest);
+        InputNext_ = Zlib_.next_in - Input_;
+        // Z_FINISH answers Z_BUF_ERROR where Z_NO_FLUSH would answer Z_OK.
+        if (code == Z_BUF_ERROR) code = Z_OK;
+        if (code == Z_STREAM_END) Mode_ = TMode::Ended;
+        if (code != Z_OK) return code;
+        // Z_BLOCK: a block has ended; the next one is ISA-L's again. After
+        // the final block (64) zlib would answer Z_STREAM_END straight on.
+        if (flush == Z_BLOCK && (Zlib_.data_type & 128)) {
+            if (Zlib_.data_type & 64) {
+                Mode_ = TMode::Ended;
+                return Z_STREAM_END;
+            }
+            Checkpoint(uint64_t(InputNext_) * 8 - uint64_t(Zlib_.data_type & 7), dest, produced);
+            Mode_ = TMode::Header;
+            return NextStep;
+        }
+        if (produced == room) return Z_OK;
+        if (Zlib_.avail_in == 0) {
+            Starved_ = true;
+            return Z_OK;
+        }
+    }
+}
+
+// zlib starts afresh at the checkpoint's bit (the bits of its byte before
+// it dropped), with the window before the block where it is to inflate.
+void TRawInflater::StartZlibAtCheckpoint(bool window) {
+    inflateReset(&Zlib_);
+    if (window && CheckWindowBytes_ > 0) inflateSetDictionary(&Zlib_, CheckWindow_, uInt(CheckWindowBytes_));
+    const uint64_t byte = CheckBit_ / 8;
+    const int bit = int(CheckBit_ % 8);
+    InputNext_ = int64_t(byte);
+    if (bit > 0) {
+        inflatePrime(&Zlib_, 8 - bit, Input_[byte] >> bit);
+        ++InputNext_;
+    }
+}
+
+// zlib reads the header of the block at the checkpoint, stopping before its
+// first symbol: Z_OK when the header is whole and valid, zlib's negative
+// code when zlib rejects it, NeedInput where the input ends first.
+int TRawInflater::ReadHeader() {
+    if (CheckBit_ / 8 >= uint64_t(InputEnd_)) return Z_BUF_ERROR;
+    StartZlibAtCheckpoint(false);
+    uint8_t none = 0;
+    Zlib_.next_in = Input_ + InputNext_;
+    Zlib_.avail_in = uInt(InputEnd_ - InputNext_);
+    Zlib_.next_out = &none;
+    Zlib_.avail_out = 0;
+    const int code = inflate(&Zlib_, Z_TREES);
+    if (code < 0 && code != Z_BUF_ERROR) return code;
+    // 256: the header has been read up to the block's first symbol.
+    return (Zlib_.data_type & 256) ? Z_OK : Z_BUF_ERROR;
+}
+
+// The block at the checkpoint is inflated by zlib from its start: the output
+// handed out before this call is inflated into scratch and dropped, the rest
+// written to dest from where the block starts in it. zlib then goes on as
+// in the zlib state.
+int TRawInflater::ReplayWithZlib(int32_t& produced) {
+    StartZlibAtCheckpoint(true);
+    Mode_ = TMode::Zlib;
+    uint64_t skip = Output_ > CheckOutput_ ? Output_ - CheckOutput_ : 0;
+    uint8_t scratch[4096];
+    while (skip > 0) {
+        int32_t done = 0;
+        Starved_ = false;
+        const int code = InflateZlib(scratch, int32_t(std::min<uint64_t>(skip, sizeof(scratch))), done, Z_NO_FLUSH);
+        skip -= uint64_t(done);
+        // zlib gives at least what ISA-L gave from the same input, and fails
+        // no earlier; should it, its verdict still stands.
+        if (code != Z_OK || (done == 0 && Starved_)) {
+            produced = 0;
+            return code == Z_OK ? Z_DATA_ERROR : code;
+        }
+    }
+    Starved_ = false;
+    produced = int32_t(CheckOutput_ > Output_ ? CheckOutput_ - Output_ : 0);
+    return NextStep;
+}
+
+// ---------------------------------------------------------------- ISA-L
+void TRawInflater::Checkpoint(uint64_t bit, const uint8_t* dest, int32_t produced) {
+    CheckBit_ = bit;
+    CheckOutput_ = Output_ + uint64_t(produced);
+    CheckWindowBytes_ = 0;
+    // dest continues the run; the window before the run only where the
+    // run is shorter than a window.
+    (void)dest;
+    if (RunBytes_ + produced < WindowBytes) KeepTail(CheckWindow_, CheckWindowBytes_, Window_, WindowBytes_);
+    KeepTail(CheckWindow_, CheckWindowBytes_, Run_, RunBytes_ + produced);
+}
+
+// A call writes where the run of output of the calls before it ended, or
+// starts a new run (the old one folded into the window first).
+void TRawInflater::JoinRun(const uint8_t* dest) {
+    if (!Isal_ || dest == Run_ + RunBytes_) return;
+    OutputTaken();
+    Run_ = dest;
+}
+
+void TRawInflater::KeepWindow(const uint8_t* dest, int32_t produced) {
+    (void)dest;
+    RunBytes_ += produced;
+    Output_ += uint64_t(produced);
+}
+
+void TRawInflater::OutputTaken() {
+    if (Isal_ && RunBytes_ > 0) KeepTail(Window_, WindowBytes_, Run_, RunBytes_);
+    Run_ = nullptr;
+    RunBytes_ = 0;
+}
+
+#if ALPHAMASK_HAVE_ISAL
+
+// ISA-L starts afresh at the checkpoint, with the window before it and the
+// block's final-block bit set, so that it stops where the block ends.
+void TRawInflater::StartIsal() {
+    isal_inflate_reset(Isal_);
+    Isal_->crc_flag = ISAL_DEFLATE;
+    if (CheckWindowBytes_ > 0) isal_inflate_set_dict(Isal_, CheckWindow_, uint32_t(CheckWindowBytes_));
+    const uint64_t byte = CheckBit_ / 8;
+    const int bit = int(CheckBit_ % 8);
+    FinalBlock_ = (Input_[byte] >> bit) & 1;
+    Isal_->read_in = (uint64_t(Input_[byte]) >> bit) | 1;
+    Isal_->read_in_length = 8 - bit;
+    InputNext_ = int64_t(byte) + 1;
+    Mode_ = TMode::Isal;
+}
+
+int TRawInflater::RunIsal(uint8_t* dest, int32_t room, int32_t& produced) {
+    if (produced == room) return Z_OK;
+    Isal_->next_in = Input_ + InputNext_;
+    Isal_->avail_in = uint32_t(InputEnd_ - InputNext_);
+    Isal_->next_out = dest + produced;
+    Isal_->avail_out = uint32_t(room - produced);
+    const uint32_t inBefore = Isal_->avail_in, outBefore = Isal_->avail_out;
+    const int code = isal_inflate(Isal_);
+    produced = int32_t(Isal_->next_out - dest);
+    InputNext_ = Isal_->next_in - Input_;
+    if (code < 0) return ReplayWithZlib(produced);
+    if (Isal_->block_state == ISAL_BLOCK_FINISH) {
+        if (FinalBlock_) {
+            Mode_ = TMode::Ended;
+            return Z_STREAM_END;
+        }
+        Checkpoint(uint64_t(InputNext_) * 8 - uint64_t(Isal_->read_in_length), dest, produced);
+        Mode_ = TMode::Header;
+        return NextStep;
+    }
+    if (produced == room) return Z_OK;
+    if (Isal_->avail_in == 0) {
+        Starved_ = true;
+        return Z_OK;
+    }
+    // No progress with input and room left: zlib takes the block over.
+    if (Isal_->avail_in == inBefore && Isal_->avail_out == outBefore) return ReplayWithZlib(produced);
+    return NextStep;
+}
+
+int32_t TRawInflater::HeldBackBound() const {
+    if (Mode_ != TMode::Isal) return 0;
+    // A symbol of one bit and a distance of one bit give 258 bytes.
+    return 129 * (Isal_->read_in_length + 8 * Isal_->tmp_in_size) + 258;
+}
+
+#else
+
+void TRawInflater::StartIsal() {}
+int TRawInflater::RunIsal(uint8_t*, int32_t, int32_t&) { return Z_STREAM_ERROR; }
+int32_t TRawInflater::HeldBackBound() const { return 0; }
+
+#endif
+
+// ---------------------------------------------------------------- steps
+int TRawInflater::Inflate(uint8_t* dest, int32_t room, int32_t& produced) {
+    produced = 0;
+    Starved_ = false;
+    JoinRun(dest);
+    if (!Isal_) {
+        // zlib alone: Z_FINISH keeps no sliding window when the stream ends
+        // within this call; otherwise it goes on as with Z_NO_FLUSH.
+        const int code = InflateZlib(dest, room, produced, Z_FINISH);
+        KeepWindow(dest, produced);
+        return code;
+    }
+    if (!Started_) {
+        Started_ = true;
+        Checkpoint(uint64_t(InputNext_) * 8, dest, 0);
+    }
+    int code = NextStep;
+    while (code == NextStep) {
+        switch (Mode_) {
+            case TMode::Ended: code = Z_STREAM_END; break;
+            case TMode::Header:
+                code = ReadHeader();
+                if (code == Z_OK) {
+                    StartIsal();
+                    code = NextStep;
+                } else if (code == Z_BUF_ERROR) {
+                    Starved_ = true;
+                    code = Z_OK;
+                }
+                break;
+            case TMode::Isal: code = RunIsal(dest, room, produced); break;
+            case TMode::Zlib: code = InflateZlib(dest, room, produced, Z_BLOCK); break;
+        }
+    }
+    KeepWindow(dest, produced);
+    return code;
+}
+
+int TRawInflater::Settle(uint8_t* dest, int32_t room, int32_t& produced) {
+    if (Mode_ != TMode::Isal) return Inflate(dest, room, produced);
+    produced = 0;
+    Starved_ = false;
+    JoinRun(dest);
+    int code = ReplayWithZlib(produced);
+    // zlib goes on across block ends while the input lasts.
+    if (code == NextStep) code = InflateZlib(dest, room, produced, Z_NO_FLUSH);
+    KeepWindow(dest, produced);
+    return code;
+}
+
+bool TRawInflater::InputUsedUp() const { return Starved_; }

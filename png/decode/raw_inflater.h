@@ -1,0 +1,141 @@
+// The inflater of the image data: raw deflate data in, zlib's verdicts out.
+// Internal to the component.
+//
+// Where the build has Intel's ISA-L (ALPHAMASK_ISAL) and the SIMD switch is
+// on, ISA-L inflates the data, one deflate block at a time; everywhere else,
+// and for every verdict, zlib does. The two give the same bytes for every
+// block both accept, but they do not agree on what is an error: ISA-L
+// accepts Huffman code sets that zlib rejects (over-subscribed or incomplete
+// ones), and where both fail they may fail at different points. So that the
+// image data always comes out exactly as zlib alone would give it:
+//
+// - Each block starts at a checkpoint: the bit where its header starts, the
+//   output produced before it and the 32 KiB of that output that matches may
+//   reach back into. The input is kept from the checkpoint on.
+// - zlib reads every block header first (up to the first symbol, nothing
+//   inflated): a header zlib rejects fails right there, at the output
+//   produced before the block, as zlib alone would fail.
+// - ISA-L then inflates the block body alone: it is started afresh at the
+//   checkpoint with that block's final-block bit set, so it stops where the
+//   block ends, and the next checkpoint is where it stopped.
+// - When ISA-L fails, zlib inflates the block again from its checkpoint (the
+//   output already handed out skipped), and its verdict and output stand;
+//   zlib then inflates to the end of that block, and ISA-L goes on with the
+//   next one. The same happens when a block runs so long that keeping its
+//   input would grow beyond MaxKeptInput.
+// - Where the input runs out, ISA-L may still hold a few bits that zlib
+//   would already have decoded (a byte or two of output). Where that can
+//   matter (the caller is about to stop at the end of its input, or the
+//   output still needed is no more than those bits can give), Settle lets
+//   zlib take over the block from its checkpoint, so the output at that
+//   point is zlib's to the byte.
+#pragma once
+
+#include <cstdint>
+
+#ifndef ALPHAMASK_HAVE_ISAL
+#define ALPHAMASK_HAVE_ISAL 0
+#endif
+
+#include <zlib.h>
+
+// Whether the image data of an image that needs imageDataBytes (scanlines
+// with their filter-type bytes) is inflated with ISA-L: where the build has
+// it, the SIMD switch is on (png/core/cpu.h) and the image is large enough
+// for ISA-L's start-up to pay.
+bool UseIsalFor(int64_t imageDataBytes);
+// The smallest image data inflated with ISA-L (tests set it to 0).
+extern int64_t IsalMinimumBytes;
+
+class TRawInflater {
+public:
+    // useIsal: inflate with ISA-L where the build has it (else zlib only).
+    explicit TRawInflater(bool useIsal);
+    ~TRawInflater();
+    TRawInflater(const TRawInflater&) = delete;
+    TRawInflater& operator=(const TRawInflater&) = delete;
+
+    // Ready for another stream, as if new (the buffers kept, but an input
+    // buffer grown beyond one slice).
+    void Reset();
+
+    // True where ISA-L does the inflating.
+    bool UsesIsal() const { return Isal_ != nullptr; }
+
+    // Room for `count` more bytes of input, to be filled and then announced
+    // with InputAdded. Also usable as scratch space when the inflating is
+    // done (nothing announced).
+    uint8_t* InputSpace(int32_t count);
+    void InputAdded(int32_t count);
+    // Every byte of input given has been taken by the inflater.
+    bool InputUsedUp() const;
+    // Takes one byte of input before the deflate data (the zlib header);
+    // -1 when none is held.
+    int TakeByte();
+    // The inflating is over: nothing held need be kept, and InputSpace
+    // serves as scratch.
+    void Stop() { Mode_ = TMode::Ended; }
+
+    // Inflates into dest (room bytes) as far as the input held allows. The
+    // bytes written must stay as they are until OutputTaken, or until a
+    // call whose dest does not continue them (matches reach back into them).
+    // Returns Z_OK (the output is full, or more input is needed),
+    // Z_STREAM_END (the deflate stream has ended) or zlib's negative code;
+    // produced counts the bytes written, up to zlib's point of failure.
+    int Inflate(uint8_t* dest, int32_t room, int32_t& produced);
+    // The caller is about to change the output written so far: the part
+    // that matches may reach back into is copied first.
+    void OutputTaken();
+    // The most output that the bits ISA-L holds back could still give; 0
+    // once zlib inflates the current block.
+    int32_t HeldBackBound() const;
+    // Lets zlib take over the current block, so that the output reaches
+    // exactly as far as zlib alone would with the input held; then as
+    // Inflate.
+    int Settle(uint8_t* dest, int32_t room, int32_t& produced);
+
+    // The input kept for a block before zlib takes it over.
+    static constexpr int32_t MaxKeptInput = 256 * 1024;
+
+private:
+    enum class TMode { Header, Isal, Zlib, Ended };
+
+    int InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, int flush);
+    void StartZlibAtCheckpoint(bool window);
+    int ReadHeader();
+    void StartIsal();
+    int RunIsal(uint8_t* dest, int32_t room, int32_t& produced);
+    int ReplayWithZlib(int32_t& produced);
+    void Checkpoint(uint64_t bit, const uint8_t* dest, int32_t produced);
+    void KeepWindow(const uint8_t* dest, int32_t produced);
+    void JoinRun(const uint8_t* dest);
+    int64_t KeptFrom() const;
+    void Rebase(uint8_t* oldInput);
+
+    z_stream Zlib_;
+    struct inflate_state* Isal_ = nullptr;
+    TMode Mode_ = TMode::Zlib;
+    bool Started_ = false;  // the first checkpoint has been set
+    bool Starved_ = true;   // the last step stopped for want of input
+
+    // Input bytes [0, InputEnd_) of Input_; the inflater reads from
+    // InputNext_ on (zlib's and ISA-L's own pointers while they inflate).
+    uint8_t* Input_ = nullptr;
+    int64_t InputCapacity_ = 0;
+    int64_t InputEnd_ = 0;
+    int64_t InputNext_ = 0;
+
+    // The checkpoint of the current block (ISA-L only).
+    uint64_t CheckBit_ = 0;       // bit offset in Input_ of its header
+    uint64_t CheckOutput_ = 0;    // output produced before it
+    bool FinalBlock_ = false;     // its final-block bit as stored
+    uint8_t* CheckWindow_ = nullptr;  // up to 32 KiB of output before it
+    int32_t CheckWindowBytes_ = 0;
+    // The output before the current call: the last 32 KiB of it before the
+    // current run, and the run (the calls' destinations one after another).
+    uint8_t* Window_ = nullptr;
+    int32_t WindowBytes_ = 0;
+    const uint8_t* Run_ = nullptr;
+    int32_t RunBytes_ = 0;
+    uint64_t Output_ = 0;  // output produced before the current call
+};

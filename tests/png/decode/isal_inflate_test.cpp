@@ -1,0 +1,454 @@
+// The image-data inflater against zlib alone: the fuzzer's findings as a
+// table, and streams made to hit each way the inflater hands a block to
+// zlib (a header zlib rejects, a block body the two judge apart, a block too
+// long to keep) with the verdict and the bytes of zlib alone.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "png/decode/raw_inflater.h"
+#include "png/pngimage.h"
+#include "support/inflate_diff.h"
+#include "support/png_builder.h"
+
+#if ALPHAMASK_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
+
+using testsupport::Bytes;
+
+namespace {
+
+// With PNG_TESTS_FORCE_ISAL set, every image of the test program is
+// inflated with ISA-L, however small (scripts/test runs the program once so).
+const bool IsalForced = [] {
+    if (std::getenv("PNG_TESTS_FORCE_ISAL")) IsalMinimumBytes = 0;
+    return true;
+}();
+
+std::vector<std::string> RegressionFiles() {
+    const std::string folder = INFLATE_REGRESSIONS_DIR;
+    std::vector<std::string> files;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') files.push_back(folder + "/" + entry->d_name);
+        closedir(dir);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(InflateRegressions, EveryFindingAgreesWithZlib) {
+    const std::vector<std::string> files = RegressionFiles();
+    ASSERT_FALSE(files.empty());
+    for (const std::string& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(testsupport::InflateDifference(data.data(), data.size()), "") << file;
+    }
+}
+
+// ---------------------------------------------------------------- streams
+// Writes deflate data bit by bit: fields from the lowest bit up, Huffman
+// codes from their highest bit.
+class BitWriter {
+public:
+    void Bits(uint32_t value, int count) {
+        for (int i = 0; i < count; ++i) Bit((value >> i) & 1);
+    }
+    void Code(uint32_t code, int length) {
+        for (int i = length - 1; i >= 0; --i) Bit((code >> i) & 1);
+    }
+    void Align() {
+        while (Used_ != 0) Bit(0);
+    }
+    void Byte(uint8_t b) { Bits(b, 8); }
+    Bytes Done() {
+        Align();
+        return Out_;
+    }
+
+private:
+    void Bit(uint32_t b) {
+        if (Used_ == 0) Out_.push_back(0);
+        Out_.back() |= uint8_t(b << Used_);
+        Used_ = (Used_ + 1) % 8;
+    }
+    Bytes Out_;
+    int Used_ = 0;
+};
+
+// The canonical codes of the PNG standard's deflate for a set of code
+// lengths (over-subscribed sets give the codes the counting gives).
+std::vector<uint32_t> CanonicalCodes(const std::vector<int>& lengths) {
+    int count[16] = {};
+    for (int l : lengths) ++count[l];
+    count[0] = 0;
+    uint32_t next[16] = {};
+    uint32_t code = 0;
+    for (int bits = 1; bits < 16; ++bits) next[bits] = code = (code + count[bits - 1]) << 1;
+    std::vector<uint32_t> codes(lengths.size());
+    for (size_t s = 0; s < lengths.size(); ++s)
+        if (lengths[s]) codes[s] = next[lengths[s]]++;
+    return codes;
+}
+
+void StoredBlock(BitWriter& w, bool final, const Bytes& data) {
+    w.Bits(final, 1);
+    w.Bits(0, 2);
+    w.Align();
+    w.Bits(uint32_t(data.size()), 16);
+    w.Bits(uint32_t(~data.size()) & 0xFFFF, 16);
+    for (uint8_t b : data) w.Byte(b);
+}
+
+// A symbol of a block body: a literal or the end of the block (0 to 256),
+// or a match of 3 to 10 bytes (length symbols 257 to 264, no extra bits) at
+// a distance symbol of 0 to 3 (distances 1 to 4, no extra bits).
+struct Symbol {
+    int LitLen;
+    int Dist = -1;
+};
+
+// A dynamic block with the given code lengths (a code-length code of all
+// sixteen lengths 0 to 15 at 4 bits, complete unless clLengths says
+// otherwise) and body.
+void DynamicBlock(BitWriter& w, bool final, const std::vector<int>& lit, const std::vector<int>& dist,
+                  const std::vector<Symbol>& body, std::vector<int> clLengths = std::vector<int>(16, 4)) {
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    w.Bits(final, 1);
+    w.Bits(2, 2);
+    w.Bits(uint32_t(lit.size() - 257), 5);
+    w.Bits(uint32_t(dist.size() - 1), 5);
+    w.Bits(19 - 4, 4);
+    clLengths.resize(19, 0);
+    for (int i = 0; i < 19; ++i) w.Bits(uint32_t(clLengths[order[i]]), 3);
+    const std::vector<uint32_t> clCodes = CanonicalCodes(clLengths);
+    for (int l : lit) w.Code(clCodes[size_t(l)], clLengths[size_t(l)]);
+    for (int l : dist) w.Code(clCodes[size_t(l)], clLengths[size_t(l)]);
+    const std::vector<uint32_t> litCodes = CanonicalCodes(lit), distCodes = CanonicalCodes(dist);
+    for (const Symbol& s : body) {
+        w.Code(litCodes[size_t(s.LitLen)], lit[size_t(s.LitLen)]);
+        if (s.Dist >= 0) w.Code(distCodes[size_t(s.Dist)], dist[size_t(s.Dist)]);
+    }
+}
+
+// A fixed-code block of literals, then a match (length symbol, distance
+// symbol; none where lengthSymbol is 0), then the end of the block.
+void FixedBlock(BitWriter& w, bool final, const Bytes& literals, int lengthSymbol = 0, int distSymbol = 0) {
+    w.Bits(final, 1);
+    w.Bits(1, 2);
+    auto litLen = [&](int s) {
+        if (s < 144) w.Code(uint32_t(0x30 + s), 8);
+        else if (s < 256) w.Code(uint32_t(0x190 + s - 144), 9);
+        else if (s < 280) w.Code(uint32_t(s - 256), 7);
+        else w.Code(uint32_t(0xC0 + s - 280), 8);
+    };
+    for (uint8_t b : literals) litLen(b);
+    if (lengthSymbol) {
+        litLen(lengthSymbol);
+        w.Code(uint32_t(distSymbol), 5);
+    }
+    litLen(256);
+}
+
+std::vector<int> Lengths(size_t count, std::initializer_list<std::pair<int, int>> set) {
+    std::vector<int> lengths(count, 0);
+    for (const auto& entry : set) lengths[size_t(entry.first)] = entry.second;
+    return lengths;
+}
+
+const Bytes Hundred = [] {
+    Bytes b(100);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * 7);
+    return b;
+}();
+
+struct Stream {
+    const char* What;
+    Bytes Data;
+    bool IsalAloneAccepts;  // where the two disagree: ISA-L alone finds no error
+};
+
+std::vector<Stream> MadeStreams() {
+    std::vector<Stream> streams;
+    auto make = [&](const char* what, bool isalAccepts, const std::function<void(BitWriter&)>& body) {
+        BitWriter w;
+        body(w);
+        streams.push_back({what, w.Done(), isalAccepts});
+    };
+    const std::vector<Symbol> fiftyA = [] {
+        std::vector<Symbol> s(50, Symbol{'A'});
+        s.push_back({256});
+        return s;
+    }();
+    make("incomplete literal/length code", true, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        DynamicBlock(w, true, Lengths(257, {{'A', 2}, {256, 2}}), Lengths(1, {{0, 1}}), fiftyA);
+    });
+    // (ISA-L 2.30 rejects this one too.)
+    make("over-subscribed literal/length code", false, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        // Three codes of one bit: the third (length symbol 257) unused.
+        DynamicBlock(w, true, Lengths(258, {{'A', 1}, {256, 1}, {257, 1}}), Lengths(1, {{0, 1}}), fiftyA);
+    });
+    make("incomplete distance code", true, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        DynamicBlock(w, true, Lengths(258, {{'A', 1}, {256, 2}, {257, 2}}), Lengths(3, {{0, 2}, {1, 2}}), fiftyA);
+    });
+    make("incomplete code-length code", true, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        std::vector<int> cl(16, 4);
+        cl[15] = 0;
+        DynamicBlock(w, true, Lengths(257, {{'A', 1}, {256, 1}}), Lengths(1, {{0, 1}}), fiftyA, cl);
+    });
+    // zlib allows a single code of one bit, for literals/lengths as for
+    // distances; using the missing code of such a set is an error.
+    make("a block of the end code alone, then data", false, [&](BitWriter& w) {
+        DynamicBlock(w, false, Lengths(257, {{256, 1}}), Lengths(1, {{0, 1}}), {{256}});
+        StoredBlock(w, true, Hundred);
+    });
+    make("the missing code of a single distance code", false, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        DynamicBlock(w, true, Lengths(258, {{'A', 1}, {256, 2}, {257, 2}}), Lengths(2, {{1, 1}}),
+                     {{'A'}, {'A'}, {257, 1}, {'A'}, {257, 0}, {256}});
+    });
+    make("literal/length symbol 286", false, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        FixedBlock(w, true, Bytes(30, 'z'), 286, 0);
+    });
+    make("distance symbol 30", false, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        FixedBlock(w, true, Bytes(30, 'z'), 257, 30);
+    });
+    make("a distance beyond the output", false, [&](BitWriter& w) { FixedBlock(w, true, Bytes(2, 'q'), 257, 3); });
+    make("reserved block type after data", false, [&](BitWriter& w) {
+        StoredBlock(w, false, Hundred);
+        w.Bits(1, 1);
+        w.Bits(3, 2);
+    });
+    make("stored lengths that disagree", false, [&](BitWriter& w) {
+        FixedBlock(w, false, Hundred);
+        w.Bits(1, 3);
+        w.Align();
+        w.Bits(5, 16);
+        w.Bits(5, 16);
+    });
+    return streams;
+}
+
+// What ISA-L alone makes of a stream: true when it finds no error.
+bool IsalAloneAccepts(const Bytes& stream) {
+#if ALPHAMASK_HAVE_ISAL
+    inflate_state state;
+    isal_inflate_init(&state);
+    Bytes out(1 << 20);
+    state.next_in = const_cast<uint8_t*>(stream.data());
+    state.avail_in = uint32_t(stream.size());
+    state.next_out = out.data();
+    state.avail_out = uint32_t(out.size());
+    return isal_inflate(&state) >= 0;
+#else
+    (void)stream;
+    return false;
+#endif
+}
+
+// zlib alone on the whole stream: its code and output.
+int ZlibAlone(const Bytes& stream, Bytes& out) {
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    out.assign(1 << 20, 0);
+    zs.next_in = const_cast<uint8_t*>(stream.data());
+    zs.avail_in = uInt(stream.size());
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    const int code = inflate(&zs, Z_NO_FLUSH);
+    out.resize(zs.total_out);
+    inflateEnd(&zs);
+    return code;
+}
+
+TEST(IsalInflate, MadeStreamsGiveZlibsVerdictAndBytes) {
+    for (const Stream& stream : MadeStreams()) {
+        SCOPED_TRACE(stream.What);
+        if (ALPHAMASK_HAVE_ISAL && stream.IsalAloneAccepts) {
+            // The case this stream is made for: ISA-L alone takes it.
+            EXPECT_TRUE(IsalAloneAccepts(stream.Data));
+        }
+        // In one piece, through the component's inflater.
+        TRawInflater inflater(true);
+        std::memcpy(inflater.InputSpace(int32_t(stream.Data.size())), stream.Data.data(), stream.Data.size());
+        inflater.InputAdded(int32_t(stream.Data.size()));
+        Bytes out(1 << 20);
+        int32_t produced = 0;
+        const int code = inflater.Inflate(out.data(), int32_t(out.size()), produced);
+        out.resize(size_t(produced));
+        Bytes expected;
+        EXPECT_EQ(code, ZlibAlone(stream.Data, expected));
+        EXPECT_EQ(out, expected);
+        // And in slices of every kind.
+        for (uint32_t seed : {1u, 2u, 77u, 1234567u, 0xDEADBEEFu}) {
+            Bytes data(4);
+            std::memcpy(data.data(), &seed, 4);
+            data.insert(data.end(), stream.Data.begin(), stream.Data.end());
+            EXPECT_EQ(testsupport::InflateDifference(data.data(), data.size()), "") << "seed " << seed;
+        }
+    }
+}
+
+// A fixed-code block longer than the input kept for a block: zlib takes it
+// over part-way, and the output is still zlib's.
+TEST(IsalInflate, BlockLongerThanTheInputKept) {
+    std::mt19937 random(5);
+    Bytes literals(TRawInflater::MaxKeptInput + 100000);
+    for (uint8_t& b : literals) b = uint8_t(random());
+    BitWriter w;
+    StoredBlock(w, false, Hundred);
+    FixedBlock(w, true, literals);
+    const Bytes stream = w.Done();
+    ASSERT_GT(stream.size(), size_t(TRawInflater::MaxKeptInput));
+
+    TRawInflater inflater(true);
+    Bytes out;
+    Bytes room(40000);
+    size_t at = 0;
+    int code = Z_OK;
+    while (code == Z_OK) {
+        if (inflater.InputUsedUp()) {
+            const size_t slice = std::min<size_t>(65535, stream.size() - at);
+            if (slice == 0) break;
+            std::memcpy(inflater.InputSpace(int32_t(slice)), stream.data() + at, slice);
+            inflater.InputAdded(int32_t(slice));
+            at += slice;
+        }
+        int32_t produced = 0;
+        code = inflater.Inflate(room.data(), int32_t(room.size()), produced);
+        out.insert(out.end(), room.begin(), room.begin() + produced);
+        inflater.OutputTaken();
+    }
+    Bytes expected;
+    EXPECT_EQ(code, ZlibAlone(stream, expected));
+    EXPECT_EQ(code, Z_STREAM_END);
+    EXPECT_TRUE(out == expected);
+}
+
+// Real compressed data cut into slices: wherever the inflater settles, its
+// output is zlib's after the same input (ISA-L alone often holds back the
+// last byte or two of what the input gives).
+TEST(IsalInflate, SettlingMatchesZlibInEverySlicing) {
+    std::mt19937 random(11);
+    Bytes raw(200000);
+    for (size_t i = 0; i < raw.size(); ++i) raw[i] = uint8_t(i % 251 < 120 ? random() % 16 : i / 97);
+    const Bytes zlib = testsupport::Compress(raw, 6);
+    for (uint32_t seed = 1; seed <= 24; ++seed) {
+        Bytes data(4);
+        std::memcpy(data.data(), &seed, 4);
+        data.insert(data.end(), zlib.begin() + 2, zlib.end());
+        EXPECT_EQ(testsupport::InflateDifference(data.data(), data.size()), "") << "seed " << seed;
+    }
+}
+
+// ---------------------------------------------------------------- images
+// An 8-bit grey image of 10 x 20 whose image data is a stored block of nine
+// whole scanlines, then a block whose literal/length code zlib rejects
+// (ISA-L alone would inflate it into more rows).
+TEST(IsalInflate, ImageWithACodeSetZlibRejects) {
+    Bytes rows;
+    for (int y = 0; y < 9; ++y) {
+        rows.push_back(0);
+        for (int x = 0; x < 10; ++x) rows.push_back(uint8_t(10 * y + x));
+    }
+    BitWriter w;
+    StoredBlock(w, false, rows);
+    std::vector<Symbol> body(11 * 11, Symbol{'A'});
+    body.push_back({256});
+    DynamicBlock(w, true, Lengths(257, {{'A', 2}, {256, 2}}), Lengths(1, {{0, 1}}), body);
+    Bytes zlib = {0x78, 0x01};
+    const Bytes deflate = w.Done();
+    zlib.insert(zlib.end(), deflate.begin(), deflate.end());
+    const Bytes file = testsupport::PngBuilder().Ihdr(10, 20, 8, 0).CompressedImageData(zlib).Iend().Build();
+
+    const int64_t saved = IsalMinimumBytes;
+    for (int64_t minimum : {int64_t(0), int64_t(1) << 40}) {
+        SCOPED_TRACE(minimum == 0 ? "ISA-L" : "zlib alone");
+        IsalMinimumBytes = minimum;
+        TPNGObject png;
+        TMemoryStream stream;
+        testsupport::FillStream(stream, file);
+        try {
+            png.ReadFromStream(&stream);
+            ADD_FAILURE() << "no error";
+        } catch (const EPNGZLIBError& e) {
+            EXPECT_EQ(e.message(), std::string(EPngDecompressText) + "data error (-3)");
+        }
+        const TChunkIHDR* header = png.HeaderChunk();
+        for (uint32_t y = 0; y < 20; ++y)
+            for (uint32_t x = 0; x < 10; ++x)
+                ASSERT_EQ(header->ImageRow(y)[x], y < 9 ? 10 * y + x : 0) << x << "," << y;
+    }
+    IsalMinimumBytes = saved;
+}
+
+// A noisy image whose zlib stream is cut into two chunks at each point near
+// its end, the second chunk with a wrong CRC: where the first chunk holds
+// enough for zlib to complete the image, decoding ends in it (the second is
+// skipped); elsewhere the CRC fails. ISA-L must not make the decoder cross
+// where zlib would not.
+TEST(IsalInflate, DecodingEndsWhereZlibCompletesTheImage) {
+    std::mt19937 random(3);
+    const uint32_t width = 64, height = 64;
+    Bytes raw;
+    for (uint32_t y = 0; y < height; ++y) {
+        raw.push_back(1);
+        for (uint32_t x = 0; x < width; ++x) raw.push_back(uint8_t(random() % 5));
+    }
+    const Bytes zlib = testsupport::Compress(raw, 9);
+    const int64_t saved = IsalMinimumBytes;
+    IsalMinimumBytes = 0;
+    int completeInFirst = 0;
+    for (size_t cut = zlib.size() - 40; cut < zlib.size(); ++cut) {
+        SCOPED_TRACE(testing::Message() << "cut " << cut);
+        z_stream zs{};
+        inflateInit(&zs);
+        Bytes out(raw.size() + 100);
+        zs.next_in = const_cast<uint8_t*>(zlib.data());
+        zs.avail_in = uInt(cut);
+        zs.next_out = out.data();
+        zs.avail_out = uInt(out.size());
+        inflate(&zs, Z_NO_FLUSH);
+        const bool firstHoldsAll = zs.total_out >= raw.size();
+        inflateEnd(&zs);
+        completeInFirst += firstHoldsAll;
+        const Bytes file = testsupport::PngBuilder()
+                               .Ihdr(width, height, 8, 0)
+                               .Chunk("IDAT", Bytes(zlib.begin(), zlib.begin() + cut))
+                               .Chunk("IDAT", Bytes(zlib.begin() + cut, zlib.end()), testsupport::Crc::Wrong)
+                               .Iend()
+                               .Build();
+        TPNGObject png;
+        TMemoryStream stream;
+        testsupport::FillStream(stream, file);
+        bool crcError = false;
+        try {
+            png.ReadFromStream(&stream);
+        } catch (const EPngInvalidCRC&) {
+            crcError = true;
+        }
+        EXPECT_EQ(crcError, !firstHoldsAll);
+    }
+    IsalMinimumBytes = saved;
+    EXPECT_GT(completeInFirst, 0);
+    EXPECT_LT(completeInFirst, 40);
+}
+
+}  // namespace
