@@ -15,6 +15,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 # font the windows use.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
-# Building against the component needs the zlib and libjpeg headers.
+# Building against the component needs the zlib and libjpeg headers, and
+# ISA-L's library where the component inflates with it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zlib1g-dev, libjpeg-dev")
+if(ALPHAMASK_ISAL)
+  string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libisal-dev")
+endif()
 include(CPack)
