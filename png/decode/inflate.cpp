@@ -94,10 +94,19 @@ bool ReadZlibHeader(TInflateContext& context, uint32_t& crc) {
     return true;
 }
 
+// The zlib stream has ended while the image still needs data. As the
+// reading goes on, the data of the current chunk is read to its end and its
+// CRC tested first: a damaged chunk is reported as such; an intact one as
+// image data that ends early.
+[[noreturn]] void FailEndedEarly(TInflateContext& context, uint32_t& crc) {
+    if (!FinishIdat(context, crc)) FailFor<EPngInvalidCRC>(context, EPngCrcErrorText);
+    FailFor<EPNGMissingMultipleIDAT>(context, EPngMissingImagePartsText);
+}
+
 // One step of the inflater has delivered more of dest: a zlib error or the
 // end of the zlib stream counts once dest holds fewer than count bytes;
 // beyond count it waits for a later call. True when the loop must stop.
-bool Delivered(TInflateContext& context, int code, int32_t delivered, int32_t count, int32_t room) {
+bool Delivered(TInflateContext& context, uint32_t& crc, int code, int32_t delivered, int32_t count, int32_t room) {
     context.OutputFull = delivered == room;
     if (code < 0) {
         if (delivered < count) FailZlib(context, code);
@@ -105,7 +114,7 @@ bool Delivered(TInflateContext& context, int code, int32_t delivered, int32_t co
     } else if (code == Z_STREAM_END) {
         context.StreamEnded = true;
         context.OutputFull = false;
-        if (delivered < count) FailFor<EPNGMissingMultipleIDAT>(context, EPngMissingImagePartsText);
+        if (delivered < count) FailEndedEarly(context, crc);
     }
     return code != Z_OK;
 }
@@ -154,7 +163,7 @@ int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, 
     context.Filled = dest;
     if (count <= 0) return 0;
     // The zlib stream ended earlier, yet the image needs more data.
-    if (context.StreamEnded) FailFor<EPNGMissingMultipleIDAT>(context, EPngMissingImagePartsText);
+    if (context.StreamEnded) FailEndedEarly(context, crc);
     if (context.DeferredCode < 0) FailZlib(context, context.DeferredCode);
     if (!context.HeaderRead && !ReadZlibHeader(context, crc)) return 0;
 
@@ -164,7 +173,7 @@ int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, 
                                 : inflater.Inflate(dest + delivered, room - delivered, produced);
         delivered += produced;
         context.Filled = dest + delivered;
-        return Delivered(context, code, delivered, count, room);
+        return Delivered(context, crc, code, delivered, count, room);
     };
     while (delivered < count) {
         if (inflater.InputUsedUp() && !context.OutputFull) {

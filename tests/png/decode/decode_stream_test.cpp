@@ -279,6 +279,24 @@ TEST(ImageDataRun, DataThatEndsEarly) {
              return header().CompressedImageData(padded).Iend().Build();
          }(),
          "EPNGMissingMultipleIDAT"},
+        // The chunk is read to its end and its CRC tested first.
+        {"the zlib stream ends early, bytes follow in its chunk, whose CRC is damaged",
+         [&] {
+             Bytes padded = fewerRows;
+             padded.resize(padded.size() + 500, 0x11);
+             Bytes file = header().CompressedImageData(padded).Iend().Build();
+             file[file.size() - 12 - 1] ^= 1;  // the IDAT chunk's CRC, before IEND's frame
+             return file;
+         }(),
+         "EPngInvalidCRC"},
+        {"the zlib stream ends early in a chunk whose CRC is damaged, more IDAT data follows",
+         [&] {
+             Bytes file = header().CompressedImageData(fewerRows).CompressedImageData(zlib).Iend().Build();
+             const size_t firstCrc = 8 + 25 + 8 + fewerRows.size();
+             file[firstCrc] ^= 0x80;
+             return file;
+         }(),
+         "EPngInvalidCRC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
