@@ -122,6 +122,7 @@ TEST_F(BatchTest, WrongArgumentsAreUsageErrors) {
     const std::vector<std::string> wrong[] = {
         {"--format", "gif", a}, {"--format"},          {"--threshold", "256", a}, {"--threshold", "-1", a},
         {"--threshold=x", a},   {"-j", "0", a},        {"-j", "two", a},           {"--jobs"},
+        {"-j", "4097", a},
         {"-o", "", a},          {"--output=", a},
     };
     for (const auto& arguments : wrong) {
@@ -129,7 +130,8 @@ TEST_F(BatchTest, WrongArgumentsAreUsageErrors) {
         EXPECT_EQ(0u, Err.str().find("alphamask-batch: ")) << Err.str();
         EXPECT_EQ("", Out.str());
     }
-    for (const auto& right : std::vector<std::vector<std::string>>{{"-j2", a}, {"--jobs=1", a}, {"--format=png", a}}) {
+    for (const auto& right :
+         std::vector<std::vector<std::string>>{{"-j2", a}, {"--jobs=1", a}, {"-j", "4096", a}, {"--format=png", a}}) {
         EXPECT_EQ(0, Run(right)) << ::testing::PrintToString(right) << Err.str();
     }
 }

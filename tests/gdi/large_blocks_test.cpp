@@ -85,3 +85,31 @@ TEST_F(LargeBlocks, TouchingBeyondTheSizeAskedForOrAfterTheFreeIsReportedUnderAd
 }
 
 }  // namespace
+
+// Blocks of the two sizes at the ends of the range kept for reuse come
+// back for the next allocation of that size, zeroed.
+TEST_F(LargeBlocks, BlocksAtBothEndsOfTheRecycledRangeAreReused) {
+    for (size_t bytes : {size_t(1) << 20, size_t(128) << 20}) {
+        SCOPED_TRACE(bytes);
+        void* first = GdiAllocateZeroed(bytes);
+        ASSERT_NE(first, nullptr);
+        static_cast<uint8_t*>(first)[bytes - 1] = 0xFF;
+        GdiFreeBlock(first);
+        void* again = GdiAllocateZeroed(bytes);
+        EXPECT_EQ(again, first) << "the freed block is reused";
+        EXPECT_EQ(static_cast<uint8_t*>(again)[bytes - 1], 0);
+        GdiFreeBlock(again);
+    }
+}
+
+// Device bitmaps take 32 bits per pixel and at most 1 GiB: one pixel row
+// more than 16384 x 16384 is refused, while a monochrome bitmap of that
+// size (32 MiB) is made.
+TEST_F(LargeBlocks, DeviceBitmapsBeyondOneGibibyteAreRefused) {
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(CreateCompatibleBitmap(screen, 16384, 16385), nullptr);
+    ReleaseDC(nullptr, screen);
+    HBITMAP mono = CreateBitmap(16384, 16385, 1, 1, nullptr);
+    EXPECT_NE(mono, nullptr);
+    EXPECT_TRUE(DeleteObject(mono));
+}

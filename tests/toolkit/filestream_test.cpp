@@ -343,6 +343,30 @@ TEST(SafeSave, ASymbolicLinkIsFollowedAndStaysALink) {
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"dangling", "first", "link", "loop-a", "loop-b", "real"}));
 }
 
+// Forty links in a row are followed; one more is a loop as far as the
+// save can tell.
+TEST(SafeSave, FortyLinksInARowAreFollowed) {
+    for (int links : {40, 41}) {
+        SCOPED_TRACE(links);
+        TempDir dir;
+        WriteFile(dir.File("target"), "old");
+        std::string next = "target";
+        for (int i = 1; i <= links; ++i) {
+            const std::string name = "link" + std::to_string(i);
+            ASSERT_EQ(symlink(next.c_str(), dir.File(name).c_str()), 0);
+            next = name;
+        }
+        if (links == 40) {
+            SaveText(dir.File(next), "new");
+            EXPECT_EQ(ReadFile(dir.File("target")), "new");
+        } else {
+            EXPECT_EQ(ErrorMessage<EFCreateError>([&] { SaveText(dir.File(next), "new"); }),
+                      "Cannot create file \"" + dir.File(next) + "\". Too many levels of symbolic links");
+            EXPECT_EQ(ReadFile(dir.File("target")), "old");
+        }
+    }
+}
+
 TEST(SafeSave, TheNewFileKeepsTheEarlierModeAndOwner) {
     TempDir dir;
     const std::string name = dir.File("secret.bmp");
