@@ -13,6 +13,7 @@
 #include "support/png_builder.h"
 #include "support/png_errors.h"
 #include "support/png_io.h"
+#include "support/png_texts.h"
 #include "support/storage_view.h"
 
 using namespace testsupport;
@@ -43,27 +44,27 @@ TEST(HeaderRead, AcceptsAndRefusesInTheOrderOfItsTests) {
     const Case cases[] = {
         {"largest width", Body(65535, 1, 8, 0), "EPngUnexpectedEnd", nullptr},
         {"largest height", Body(1, 65535, 1, 0), "EPngUnexpectedEnd", nullptr},
-        {"width 65536", Body(65536, 1, 8, 0), "EPNGSizeExceeds", EPngSizeExceedsText},
-        {"height 65536", Body(1, 65536, 8, 0), "EPNGSizeExceeds", EPngSizeExceedsText},
-        {"width with the top bit set", Body(0x80000001u, 1, 8, 0), "EPNGSizeExceeds", EPngSizeExceedsText},
-        {"12 bytes", Bytes(13 - 1, 0), "EPngInvalidIHDR", EPngCorruptIhdrText},
+        {"width 65536", Body(65536, 1, 8, 0), "EPNGSizeExceeds", pngtext::SizeExceeds},
+        {"height 65536", Body(1, 65536, 8, 0), "EPNGSizeExceeds", pngtext::SizeExceeds},
+        {"width with the top bit set", Body(0x80000001u, 1, 8, 0), "EPNGSizeExceeds", pngtext::SizeExceeds},
+        {"12 bytes", Bytes(13 - 1, 0), "EPngInvalidIHDR", pngtext::CorruptIhdr},
         {"14 bytes", fourteen, "EPngUnexpectedEnd", nullptr},
         {"compression 1 before interlace 2", Body(1, 1, 8, 0, 1, 0, 2), "EPNGUnknownCompression",
-         EPngCompressionSchemeText},
-        {"size before compression", Body(70000, 1, 8, 0, 1), "EPNGSizeExceeds", EPngSizeExceedsText},
-        {"interlace 2", Body(1, 1, 8, 0, 0, 0, 2), "EPNGUnknownInterlace", EPngInterlaceSchemeText},
+         pngtext::CompressionScheme},
+        {"size before compression", Body(70000, 1, 8, 0, 1), "EPNGSizeExceeds", pngtext::SizeExceeds},
+        {"interlace 2", Body(1, 1, 8, 0, 0, 0, 2), "EPNGUnknownInterlace", pngtext::InterlaceScheme},
         {"interlace before colour format", Body(1, 1, 3, 1, 0, 0, 2), "EPNGUnknownInterlace",
-         EPngInterlaceSchemeText},
+         pngtext::InterlaceScheme},
         {"filter method 5", Body(1, 1, 8, 0, 0, 5), "EPngUnexpectedEnd", nullptr},
         {"width 0", Body(0, 5, 8, 6), "EPngUnexpectedEnd", nullptr},
         {"height 0", Body(5, 0, 16, 2), "EPngUnexpectedEnd", nullptr},
-        {"colour type 1", Body(1, 1, 8, 1), "EPngInvalidIHDR", EPngUnsupportedFormatText},
-        {"colour type 5", Body(1, 1, 8, 5), "EPngInvalidIHDR", EPngUnsupportedFormatText},
-        {"RGB at 4 bits", Body(1, 1, 4, 2), "EPngInvalidIHDR", EPngUnsupportedFormatText},
-        {"palette at 16 bits", Body(1, 1, 16, 3), "EPngInvalidIHDR", EPngUnsupportedFormatText},
-        {"grey with alpha at 1 bit", Body(1, 1, 1, 4), "EPngInvalidIHDR", EPngUnsupportedFormatText},
-        {"grey at 3 bits", Body(1, 1, 3, 0), "EPngInvalidIHDR", EPngUnsupportedFormatText},
-        {"RGBA at 0 bits", Body(1, 1, 0, 6), "EPngInvalidIHDR", EPngUnsupportedFormatText},
+        {"colour type 1", Body(1, 1, 8, 1), "EPngInvalidIHDR", pngtext::UnsupportedFormat},
+        {"colour type 5", Body(1, 1, 8, 5), "EPngInvalidIHDR", pngtext::UnsupportedFormat},
+        {"RGB at 4 bits", Body(1, 1, 4, 2), "EPngInvalidIHDR", pngtext::UnsupportedFormat},
+        {"palette at 16 bits", Body(1, 1, 16, 3), "EPngInvalidIHDR", pngtext::UnsupportedFormat},
+        {"grey with alpha at 1 bit", Body(1, 1, 1, 4), "EPngInvalidIHDR", pngtext::UnsupportedFormat},
+        {"grey at 3 bits", Body(1, 1, 3, 0), "EPngInvalidIHDR", pngtext::UnsupportedFormat},
+        {"RGBA at 0 bits", Body(1, 1, 0, 6), "EPngInvalidIHDR", pngtext::UnsupportedFormat},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,7 +185,7 @@ TEST(HeaderStorage, TooLargeIsRefusedBeforeAnythingIsAllocated) {
         TPNGObject png;
         std::string message;
         EXPECT_EQ(ReadHeader(png, c.body, &message), "EPNGSizeExceeds");
-        EXPECT_EQ(message, EPngStorageTooLargeText);
+        EXPECT_EQ(message, pngtext::StorageTooLarge);
         EXPECT_FALSE(png.HeaderChunk()->HasStorage());
         EXPECT_EQ(png.HeaderChunk()->AlphaPlane, nullptr);
         EXPECT_EQ(GdiLiveObjectCount(), objects);
@@ -209,7 +210,7 @@ TEST(HeaderStorageDeathTest, FailedAllocationIsAnOutOfMemoryError) {
             const std::string kind = ReadHeader(png, Body(16384, 12288, 8, 6), &message);
             const bool released = !png.HeaderChunk()->HasStorage() && png.HeaderChunk()->AlphaPlane == nullptr &&
                                   png.HeaderChunk()->MemoryDC == nullptr;
-            std::exit(kind == "EPNGOutMemory" && message == EPngOutOfResourcesText && released ? 0 : 1);
+            std::exit(kind == "EPNGOutMemory" && message == pngtext::OutOfResources && released ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -304,7 +305,7 @@ TEST(HeaderCopy, RefusesAnotherChunkClass) {
     TChunkPLTE palette(&png);
     std::string message;
     EXPECT_EQ(ErrorKindOf([&] { header.CopyFrom(&palette); }, &message), "EPngError");
-    EXPECT_EQ(message, EPngChunksMustBeCompatibleText);
+    EXPECT_EQ(message, pngtext::ChunksMustBeCompatible);
 }
 
 }  // namespace

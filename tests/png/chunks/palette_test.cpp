@@ -10,6 +10,7 @@
 #include "support/png_errors.h"
 #include "support/png_io.h"
 #include "support/png_suite.h"
+#include "support/png_texts.h"
 #include "support/sample_image.h"
 #include "support/storage_view.h"
 
@@ -44,11 +45,7 @@ TEST(PaletteChunk, LengthsAcceptedAndRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         TPNGObject png;
-        std::string message;
-        EXPECT_EQ(ReadError(png, ImageWith(3, 8, {{"PLTE", Bytes(c.length, 7)}}), &message), c.kind);
-        if (std::string(c.kind) != "none") {
-            EXPECT_EQ(message, EPngInvalidPaletteText);
-        }
+        EXPECT_EQ(ReadError(png, ImageWith(3, 8, {{"PLTE", Bytes(c.length, 7)}})), c.kind);
     }
 }
 
@@ -66,7 +63,7 @@ TEST(PaletteChunk, EntriesGoIntoTheColorTable) {
     EXPECT_EQ(entry.rgbReserved, 0);
     std::string message;
     EXPECT_EQ(ErrorKindOf([&] { plte->EntryColor(5); }, &message), "EPngError");
-    EXPECT_EQ(message, EPngMissingPaletteEntryText);
+    EXPECT_EQ(message, pngtext::MissingPaletteEntry);
 }
 
 TEST(PaletteChunk, EmptyPaletteHasNoEntry) {

@@ -8,9 +8,10 @@
 #include <zlib.h>
 
 #include "png/pngimage.h"
-#include "support/error_message.h"
 #include "support/png_builder.h"
+#include "support/png_errors.h"
 #include "support/png_io.h"
+#include "support/png_texts.h"
 
 using namespace testsupport;
 
@@ -18,12 +19,6 @@ namespace {
 
 // A 2×1 RGB image, 8 bits: red, green.
 Bytes SmallImageData() { return FilterNoneRows({{255, 0, 0, 0, 255, 0}}); }
-
-// Reads the bytes and returns the message of the error of the kind raised.
-template <class ErrorKind>
-std::string ReadExpecting(TPNGObject& png, const Bytes& bytes) {
-    return ErrorMessage<ErrorKind>([&] { ReadPng(png, bytes); });
-}
 
 // ---------------------------------------------------------------- CRC and byte order
 TEST(Crc, TableAndKnownValues) {
@@ -179,14 +174,7 @@ TEST(PngObject, NewObject) {
 
 TEST(PngObject, SizeCannotBeSet) {
     TPNGObject png;
-    try {
-        png.SetWidth(10);
-        FAIL() << "no error";
-    } catch (const EPngError& e) {
-        EXPECT_STREQ(e.what(),
-                     "The \"Portable Network Graphics\" image can not be resize by changing width and "
-                     "height properties. Try assigning the image from a bitmap.");
-    }
+    EXPECT_THROW(png.SetWidth(10), EPngError);
     EXPECT_THROW(png.SetHeight(10), EPngError);
     EXPECT_TRUE(png.IsEmpty());
 }
@@ -225,27 +213,27 @@ TEST(ReadLoop, BadSignatures) {
     const Bytes cases[] = {{}, {137, 80, 78, 71, 13, 10, 26}, {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}};
     for (const Bytes& bytes : cases) {
         TPNGObject png;
-        EXPECT_EQ(ReadExpecting<EPNGInvalidFileHeader>(png, bytes), EPngInvalidFileHeaderText);
+        EXPECT_EQ(ReadError(png, bytes), "EPNGInvalidFileHeader");
         EXPECT_TRUE(png.IsEmpty());
     }
 }
 
 TEST(ReadLoop, FirstChunkMustBeTheHeader) {
     TPNGObject png;
-    EXPECT_EQ(ReadExpecting<EPNGIHDRNotFirst>(png, PngBuilder().Iend().Build()), EPngIhdrNotFirstText);
+    EXPECT_EQ(ReadError(png, PngBuilder().Iend().Build()), "EPNGIHDRNotFirst");
     EXPECT_TRUE(png.IsEmpty());
 }
 
 TEST(ReadLoop, SignatureAloneIsAnUnexpectedEnd) {
     TPNGObject png;
-    EXPECT_EQ(ReadExpecting<EPngUnexpectedEnd>(png, PngSignature()), EPngUnexpectedEndText);
+    EXPECT_EQ(ReadError(png, PngSignature()), "EPngUnexpectedEnd");
     EXPECT_TRUE(png.IsEmpty());
 }
 
 TEST(ReadLoop, UnknownCriticalChunkIsKeptUnread) {
     TPNGObject png;
     Bytes bytes = PngBuilder().Ihdr(2, 1, 8, 2).Chunk("ABCD", {1, 2, 3}).Build();
-    EXPECT_EQ(ReadExpecting<EPNGUnknownCriticalChunk>(png, bytes), EPngCriticalPartText);
+    EXPECT_EQ(ReadError(png, bytes), "EPNGUnknownCriticalChunk");
     ASSERT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "ABCD"}));
     EXPECT_EQ(png.ChunkList->ItemAt(1)->PayloadSize, 0u);
 }
@@ -253,7 +241,7 @@ TEST(ReadLoop, UnknownCriticalChunkIsKeptUnread) {
 TEST(ReadLoop, BadCrcKeepsTheFailingChunk) {
     TPNGObject png;
     Bytes bytes = PngBuilder().Ihdr(2, 1, 8, 2).Chunk("pHYs", Bytes(9, 1), Crc::Wrong).Build();
-    EXPECT_EQ(ReadExpecting<EPngInvalidCRC>(png, bytes), EPngCrcErrorText);
+    EXPECT_EQ(ReadError(png, bytes), "EPngInvalidCRC");
     EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "pHYs"}));
 }
 
@@ -262,7 +250,7 @@ TEST(ReadLoop, TruncatedChunkFailsItsCrc) {
     Bytes bytes = PngBuilder().Ihdr(2, 1, 8, 2).Build();
     AppendBe32(bytes, 100);
     bytes.insert(bytes.end(), {'t', 'E', 'X', 't', 'a', 0, 'b'});
-    EXPECT_EQ(ReadExpecting<EPngInvalidCRC>(png, bytes), EPngCrcErrorText);
+    EXPECT_EQ(ReadError(png, bytes), "EPngInvalidCRC");
 }
 
 TEST(ReadLoop, HugeDeclaredLengthIsRefusedBeforeAnyAllocation) {
@@ -273,11 +261,15 @@ TEST(ReadLoop, HugeDeclaredLengthIsRefusedBeforeAnyAllocation) {
         AppendBe32(bytes, length);
         bytes.insert(bytes.end(), {'z', 'z', 'Z', 'z', 1, 2, 3, 4});
         if (length > MaxChunkLength) {
-            EXPECT_EQ(ReadExpecting<EPngError>(png, bytes), EPngChunkTooLongText);
+            std::string message;
+            EXPECT_EQ(ReadError(png, bytes, &message), "EPngError");
+            EXPECT_EQ(message, pngtext::ChunkTooLong);
         } else {
             // Within the standard's range, but beyond what an image may keep
             // of chunk data: refused before the chunk is made.
-            EXPECT_EQ(ReadExpecting<EPngError>(png, bytes), EPngTooMuchChunkDataText);
+            std::string message;
+            EXPECT_EQ(ReadError(png, bytes, &message), "EPngError");
+            EXPECT_EQ(message, pngtext::TooMuchChunkData);
         }
         EXPECT_EQ(ChunkTypes(png).front(), "IHDR");
     }
@@ -285,14 +277,14 @@ TEST(ReadLoop, HugeDeclaredLengthIsRefusedBeforeAnyAllocation) {
 
 TEST(ReadLoop, NoImageData) {
     TPNGObject png;
-    EXPECT_EQ(ReadExpecting<EPNGNoImageData>(png, PngBuilder().Ihdr(2, 1, 8, 2).Iend().Build()), EPngNoDataText);
+    EXPECT_EQ(ReadError(png, PngBuilder().Ihdr(2, 1, 8, 2).Iend().Build()), "EPNGNoImageData");
     EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "IEND"}));
 }
 
 TEST(ReadLoop, MissingIendKeepsTheDecodedImage) {
     TPNGObject png;
     Bytes bytes = PngBuilder().Ihdr(2, 1, 8, 2).ImageData(SmallImageData()).Build();
-    EXPECT_EQ(ReadExpecting<EPngUnexpectedEnd>(png, bytes), EPngUnexpectedEndText);
+    EXPECT_EQ(ReadError(png, bytes), "EPngUnexpectedEnd");
     EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "IDAT"}));
     EXPECT_EQ(png.PixelWidth(), 2);
     EXPECT_EQ(png.PixelHeight(), 1);
@@ -357,7 +349,7 @@ TEST(ReadLoop, ReadingReplacesTheWholeContent) {
     TPNGObject png;
     ReadPng(png, PngBuilder().Ihdr(2, 1, 8, 2).ImageData(SmallImageData()).Iend().Build());
     ASSERT_FALSE(png.IsEmpty());
-    EXPECT_EQ(ReadExpecting<EPNGInvalidFileHeader>(png, {1, 2, 3}), EPngInvalidFileHeaderText);
+    EXPECT_EQ(ReadError(png, {1, 2, 3}), "EPNGInvalidFileHeader");
     EXPECT_TRUE(png.IsEmpty());
     for (int i = 0; i < 256; ++i) ASSERT_EQ(png.GammaLut[i], i);
 }

@@ -12,6 +12,7 @@
 #include "support/png_errors.h"
 #include "support/png_io.h"
 #include "support/png_suite.h"
+#include "support/png_texts.h"
 #include "support/storage_view.h"
 
 using namespace testsupport;
@@ -79,7 +80,7 @@ TEST(PngSuite, HeaderOfAnUnsupportedFormatIsRefusedWithItsOwnText) {
     TPNGObject png;
     std::string message;
     EXPECT_EQ(ReadError(png, ReadSuiteFile("xc1n0g08.png"), &message), "EPngInvalidIHDR");
-    EXPECT_EQ(message, EPngUnsupportedFormatText);
+    EXPECT_EQ(message, pngtext::UnsupportedFormat);
 }
 
 // Adam7 files and their non-interlaced twins (basi0g01 / basn0g01,

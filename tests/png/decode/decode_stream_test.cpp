@@ -14,6 +14,7 @@
 #include "support/png_builder.h"
 #include "support/png_errors.h"
 #include "support/png_io.h"
+#include "support/png_texts.h"
 #include "support/sample_image.h"
 #include "support/storage_view.h"
 
@@ -313,7 +314,7 @@ TEST(ImageDataRun, NextChunkWithAnImpossibleLength) {
     TPNGObject png;
     std::string message;
     EXPECT_EQ(ReadError(png, file, &message), "EPngError");
-    EXPECT_EQ(message, EPngChunkTooLongText);
+    EXPECT_EQ(message, pngtext::ChunkTooLong);
 }
 
 TEST(ImageDataRun, ZlibErrors) {
@@ -336,7 +337,7 @@ TEST(ImageDataRun, ZlibErrors) {
         std::string message;
         EXPECT_EQ(ReadError(png, PngBuilder().Ihdr(1, 1, 8, 0).CompressedImageData(c.zlib).Iend().Build(), &message),
                   "EPNGZLIBError");
-        EXPECT_EQ(message, std::string(EPngDecompressText) + c.description);
+        EXPECT_EQ(message, std::string(pngtext::Decompress) + c.description);
         EXPECT_NE(message.find(".\r\n Description: "), std::string::npos);
     }
 }

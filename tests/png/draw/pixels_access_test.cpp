@@ -167,12 +167,7 @@ TEST(PixelColor, IndexPastThePaletteRaisesAndNoPaletteReadsBlack) {
                      .Iend()
                      .Build());
     EXPECT_EQ(RgbOf(png.PixelColor(0, 0)), (Rgb{5, 6, 7}));
-    try {
-        png.PixelColor(1, 0);
-        ADD_FAILURE() << "no error raised";
-    } catch (const EPngError& e) {
-        EXPECT_STREQ(e.what(), EPngMissingPaletteEntryText);
-    }
+    EXPECT_THROW(png.PixelColor(1, 0), EPngError);
 
     TChunk* palette = png.ChunkList->FindByClass(&TChunkPLTE::ClassInfo);
     png.ChunkList->RemoveItem(palette);

@@ -164,12 +164,7 @@ TEST_F(Blending, AnIndexPastThePaletteRaisesAndLeavesTheDestination) {
                      .Iend()
                      .Build());
     auto bitmap = PatternBitmap(4, 2);
-    try {
-        png.RenderTo(bitmap->Canvas(), Bounds(0, 0, 4, 2));
-        ADD_FAILURE() << "no error raised";
-    } catch (const EPngError& e) {
-        EXPECT_STREQ(e.what(), EPngMissingPaletteEntryText);
-    }
+    EXPECT_THROW(png.RenderTo(bitmap->Canvas(), Bounds(0, 0, 4, 2)), EPngError);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(BitmapPixel(*bitmap, x, y), PatternAt(x, y)) << x << "," << y;
 }

@@ -9,6 +9,7 @@
 #include "support/libpng_reader.h"
 #include "support/png_builder.h"
 #include "support/png_io.h"
+#include "support/png_texts.h"
 #include "support/pngcheck.h"
 #include "support/sample_image.h"
 #include "support/storage_view.h"
@@ -97,13 +98,13 @@ TEST(ImageDataWrite, RefusesBeforeWritingAnything) {
     };
     const Case cases[] = {
         {"level above 9", [](TPNGObject& png) { png.DeflateLevel = 10; }, Kind::Error,
-         EPngInvalidDeflateLevelText},
+         pngtext::InvalidDeflateLevel},
         {"colour type 2 with bit depth 4", [](TPNGObject& png) { png.HeaderChunk()->BitDepth = 4; },
-         Kind::InvalidIHDR, EPngUnsupportedFormatText},
+         Kind::InvalidIHDR, pngtext::UnsupportedFormat},
         {"colour type 5", [](TPNGObject& png) { png.HeaderChunk()->ColorType = 5; }, Kind::InvalidIHDR,
-         EPngUnsupportedFormatText},
+         pngtext::UnsupportedFormat},
         {"header without storage", [](TPNGObject& png) { png.HeaderChunk()->ReleaseImage(); },
-         Kind::HeaderNotPresent, EPngNoValidHeaderText},
+         Kind::HeaderNotPresent, pngtext::NoValidHeader},
     };
     const Bytes file =
         PngBuilder().Ihdr(2, 2, 8, 2).ImageData(FilterNoneRows({Bytes(6, 1), Bytes(6, 2)})).Iend().Build();
