@@ -15,6 +15,7 @@
 
 #include "support/files.h"
 #include "support/png_suite.h"
+#include "support/png_texts.h"
 #include "support/small_pngs.h"
 #include "support/png_builder.h"
 #include "app/batch.h"
@@ -49,7 +50,7 @@ TEST_F(BatchTest, ParallelJobsWriteEveryMaskAndReportInOrder) {
         const std::string name = Dir.File("f" + std::to_string(100 + i) + ".png");
         if (i % 5 == 3) {
             testsupport::WriteFile(name, "broken " + std::to_string(i));
-            expectedErrors += name + ": " + EPngInvalidFileHeaderText + "\n";
+            expectedErrors += name + ": " + testsupport::pngtext::InvalidFileHeader + "\n";
         } else {
             testsupport::WriteBytes(name, Image(uint8_t(i * 10)));
         }
@@ -166,7 +167,7 @@ TEST_F(BatchTest, ProgressLineOnlyOnATerminal) {
     EXPECT_EQ('\n', shown.back());
 
     EXPECT_EQ(1, Run({"-j", "1", a, bad}));
-    EXPECT_EQ(bad + ": " + EPngInvalidFileHeaderText + "\n", Err.str());
+    EXPECT_EQ(bad + ": " + testsupport::pngtext::InvalidFileHeader + "\n", Err.str());
 }
 
 // The program on a terminal shows the line; through a pipe it says nothing.

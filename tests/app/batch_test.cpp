@@ -8,6 +8,7 @@
 
 #include "support/files.h"
 #include "support/png_suite.h"
+#include "support/png_texts.h"
 #include "support/small_pngs.h"
 #include "support/png_builder.h"
 #include "app/batch.h"
@@ -57,7 +58,7 @@ TEST_F(BatchTest, FailingFilesAreReportedAndTheOthersStillDone) {
     std::string missing = Dir.File("missing.png");
     EXPECT_EQ(1, Run({bad, rgb, good, missing}));
     std::string errors = Err.str();
-    EXPECT_NE(std::string::npos, errors.find(bad + ": " + EPngInvalidFileHeaderText + "\n")) << errors;
+    EXPECT_NE(std::string::npos, errors.find(bad + ": " + testsupport::pngtext::InvalidFileHeader + "\n")) << errors;
     EXPECT_NE(std::string::npos, errors.find(rgb + ": " + Format(SOpaqueImage, 2) + "\n")) << errors;
     EXPECT_NE(std::string::npos, errors.find(missing + ": Cannot open file")) << errors;
     EXPECT_EQ(std::string::npos, errors.find(good)) << errors;
@@ -71,7 +72,7 @@ TEST_F(BatchTest, MultiLineErrorTextsComeOutOnOneLine) {
     // The PNG component's text for a first chunk other than IHDR holds a line break.
     std::string file = Write("iend.png", testsupport::PngBuilder().Iend().Build());
     EXPECT_EQ(1, Run({file}));
-    std::string expected = EPngIhdrNotFirstText;
+    std::string expected = testsupport::pngtext::IhdrNotFirst;
     expected.replace(expected.find("\r\n"), 2, " ");
     EXPECT_EQ(file + ": " + expected + "\n", Err.str());
 }
@@ -150,7 +151,8 @@ TEST_F(BatchTest, ProgramReportsThroughItsExitStatus) {
     int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(1, WEXITSTATUS(status));
-    EXPECT_EQ(bad + ": " + EPngInvalidFileHeaderText + "\n", testsupport::ReadFile(Dir.File("stderr.txt")));
+    EXPECT_EQ(bad + ": " + testsupport::pngtext::InvalidFileHeader + "\n",
+              testsupport::ReadFile(Dir.File("stderr.txt")));
     EXPECT_TRUE(testsupport::FileExists(Dir.File("good.mask.bmp")));
 
     status = std::system((std::string("'") + ALPHAMASK_BATCH_EXE + "' --help >/dev/null").c_str());

@@ -5,6 +5,7 @@
 
 #include "app/maskextract.h"
 #include "support/bmp_reader.h"
+#include "support/png_texts.h"
 #include "support/rgb.h"
 #include "support/small_pngs.h"
 
@@ -170,7 +171,7 @@ TEST_F(ToolTest, FileThatIsNoPngShowsTheHeaderErrorAndKeepsTheDrawing) {
     testsupport::WriteFile(text, "this is no picture at all");
     Answer(text);
     Click(Form1->Label1);
-    EXPECT_EQ(std::vector<std::string>{EPngInvalidFileHeaderText}, Errors);
+    EXPECT_EQ(std::vector<std::string>{testsupport::pngtext::InvalidFileHeader}, Errors);
     EXPECT_TRUE(SourcePng->IsEmpty());
     EXPECT_EQ(clRed, At(176, 0)) << "the earlier drawing stays until a repaint";
     // The window is still usable.

@@ -17,6 +17,7 @@
 #include <QWindow>
 
 #include "support/files.h"
+#include "support/png_texts.h"
 #include "support/small_pngs.h"
 #include "support/png_builder.h"
 #include "app/toolargs.h"
@@ -140,7 +141,7 @@ TEST_F(ToolTest, DroppedPngLoadsLikeLoadPng) {
     std::string text = Dir.File("notes.png");
     testsupport::WriteFile(text, "no picture");
     EXPECT_TRUE(DropFiles({QUrl::fromLocalFile(QString::fromStdString(text)).toString()}, QPoint(600, 300)));
-    EXPECT_EQ(std::vector<std::string>{EPngInvalidFileHeaderText}, Errors);
+    EXPECT_EQ(std::vector<std::string>{testsupport::pngtext::InvalidFileHeader}, Errors);
 
     // What is not a local file is not taken.
     EXPECT_FALSE(DropFiles({"https://example.org/remote.png"}, QPoint(600, 300)));

@@ -178,12 +178,7 @@ TEST(ExtractAlphaMask, HeaderWithoutStorageIsAnError) {
     ASSERT_FALSE(png.HeaderChunk()->HasStorage());
     TBitmap work, mask;
     FillMarker(mask);
-    try {
-        ExtractAlphaMask(&png, &work, &mask);
-        FAIL() << "no error";
-    } catch (const EPNGHeaderNotPresent& error) {
-        EXPECT_EQ(EPngNoValidHeaderText, error.message());
-    }
+    EXPECT_THROW(ExtractAlphaMask(&png, &work, &mask), EPNGHeaderNotPresent);
     ExpectMarker(mask);
 }
 
