@@ -1,17 +1,18 @@
 // Every valid PngSuite file drawn onto a 24-bit bitmap with a patterned
 // background: opaque images show their colours (stretched to the rectangle),
-// colour-keyed ones show the background where the key colour is, images
-// with alpha are blended at their own size. The colours are those libpng
-// decodes, through the file's gamma table; PixelColor reads the same.
+// colour-keyed ones show the background where a pixel shows the key colour,
+// images with alpha are blended at their own size. What each pixel shows
+// comes from libpng's reading of the file (its expansion of the tRNS chunk
+// gives the key's pixels) through the gamma table of the file's gAMA value;
+// PixelColor reads the same colours.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "png/pngimage.h"
 #include "support/bitmaps.h"
-#include "support/libpng_reader.h"
 #include "support/png_suite.h"
-#include "support/render_oracle.h"
+#include "support/shown_image.h"
 
 using namespace testsupport;
 
@@ -20,24 +21,22 @@ namespace {
 class SuiteDrawing : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
-        Expected = ReadWithLibpng(ReadSuiteFile(GetParam()), LibpngRows::Rgba8);
-        ASSERT_TRUE(Expected.Ok) << Expected.Error;
+        Shown = ShowImage(ReadSuiteFile(GetParam()));
+        ASSERT_TRUE(Shown.Ok) << Shown.Error;
         ASSERT_NO_THROW(Png.LoadFromFile(SuitePath(GetParam())));
-        Width = int(Expected.Width);
-        Height = int(Expected.Height);
+        Width = int(Shown.Width);
+        Height = int(Shown.Height);
         ASSERT_EQ(Png.PixelWidth(), Width);
         ASSERT_EQ(Png.PixelHeight(), Height);
-        Kind = Png.TransparencyKind();
-        Key = RgbOf(ColorToRGB(Png.TransparentColorValue()));
+        ASSERT_EQ(Png.TransparencyKind(), Shown.Kind);
     }
 
     // What the image puts at its pixel (x, y) over the background colour.
     Rgb ExpectedOver(int x, int y, Rgb background) const {
-        const Rgb shown = Displayed(Png, ColorAt(Expected, x, y));
-        switch (Kind) {
-            case tkColorKey: return shown == Key ? background : shown;
-            case tkPerPixel: return Blend(shown, background, AlphaAt(Expected, x, y));
-            default: return shown;
+        switch (Shown.Kind) {
+            case tkColorKey: return Shown.ShowsKey(x, y) ? background : Shown.ColorAt(x, y);
+            case tkPerPixel: return Blend(Shown.ColorAt(x, y), background, Shown.AlphaAt(x, y));
+            default: return Shown.ColorAt(x, y);
         }
     }
 
@@ -52,14 +51,12 @@ protected:
                 if (want != got && misses++ < 5)
                     first << " (" << x << "," << y << "): want " << want << " got " << got;
             }
-        EXPECT_EQ(misses, 0) << "kind " << int(Kind) << ";" << first.str();
+        EXPECT_EQ(misses, 0) << "kind " << int(Shown.Kind) << ";" << first.str();
     }
 
     TPNGObject Png;
-    LibpngImage Expected;       // as 8-bit RGBA
-    int Width = 0, Height = 0;  // of Expected
-    TTransparencyKind Kind = tkOpaque;
-    Rgb Key;
+    ShownImage Shown;
+    int Width = 0, Height = 0;
 };
 
 TEST_P(SuiteDrawing, AtOwnSizeShowsTheKindsResultAndLeavesTheRestAlone) {
@@ -80,7 +77,7 @@ TEST_P(SuiteDrawing, IntoALargerRectangleIsStretchedUnlessBlended) {
     ExpectBitmap(*bitmap, [&](int x, int y) {
         const Rgb background = PatternAt(x, y);
         const int dx = x - left, dy = y - top;
-        if (Kind == tkPerPixel) {  // own size at the rectangle's top-left corner
+        if (Shown.Kind == tkPerPixel) {  // own size at the rectangle's top-left corner
             if (dx < 0 || dy < 0 || dx >= w || dy >= h) return background;
             return ExpectedOver(dx, dy, background);
         }
@@ -94,7 +91,7 @@ TEST_P(SuiteDrawing, PixelColorReadsTheShownColourOfEveryPixel) {
     std::ostringstream first;
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x) {
-            const Rgb want = Displayed(Png, ColorAt(Expected, x, y));
+            const Rgb want = Shown.ColorAt(x, y);
             const Rgb got = RgbOf(Png.PixelColor(x, y));
             if (want != got && misses++ < 5)
                 first << " (" << x << "," << y << "): want " << want << " got " << got;
@@ -102,26 +99,51 @@ TEST_P(SuiteDrawing, PixelColorReadsTheShownColourOfEveryPixel) {
     EXPECT_EQ(misses, 0) << first.str();
 }
 
-// Images with transparency are transferred as the opaque path does it.
-TEST_P(SuiteDrawing, OpaqueDrawingAgreesWithPixelColor) {
-    auto bitmap = PatternBitmap(Width, Height);
-    const TChunkIHDR* header = Png.HeaderChunk();
-    if (Kind == tkOpaque)
-        Png.RenderTo(bitmap->Canvas(), Bounds(0, 0, Width, Height));
-    else
-        StretchDIBits(bitmap->Canvas()->Handle(), 0, 0, Width, Height, 0, 0, Width, Height, header->ImageBits,
-                      header->BitmapInfo(), DIB_RGB_COLORS, SRCCOPY);
-    int misses = 0;
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x)
-            misses += BitmapPixel(*bitmap, x, y) != RgbOf(Png.PixelColor(x, y));
-    EXPECT_EQ(misses, 0);
+// Drawn through the canvas, every pixel shows the colour PixelColor reads:
+// as it is, over the background at its alpha, or not at all where it shows
+// the key.
+TEST_P(SuiteDrawing, CanvasDrawingAgreesWithPixelColor) {
+    auto bitmap = PatternBitmap(Width + 2, Height + 1);
+    bitmap->Canvas()->Draw(1, 1, &Png);
+    ExpectBitmap(*bitmap, [&](int x, int y) {
+        const Rgb background = PatternAt(x, y);
+        const int px = x - 1, py = y - 1;
+        if (px < 0 || py < 0 || px >= Width || py >= Height) return background;
+        const Rgb color = RgbOf(Png.PixelColor(px, py));
+        switch (Shown.Kind) {
+            case tkColorKey: return Shown.ShowsKey(px, py) ? background : color;
+            case tkPerPixel: return Blend(color, background, Shown.AlphaAt(px, py));
+            default: return color;
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(PngSuite, SuiteDrawing, ::testing::ValuesIn(ValidSuiteFiles()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              return info.param.substr(0, info.param.size() - 4);
                          });
+
+// The key of the suite's key-colour files agrees with libpng's expansion of
+// their tRNS chunk: every pixel libpng makes fully transparent shows the
+// key.
+TEST(SuiteKeys, PixelsLibpngMakesTransparentShowTheKey) {
+    int keyed = 0;
+    for (const std::string& name : ValidSuiteFiles()) {
+        const ShownImage shown = ShowImage(ReadSuiteFile(name));
+        ASSERT_TRUE(shown.Ok) << name;
+        if (shown.Kind != tkColorKey) continue;
+        ++keyed;
+        int transparent = 0;
+        for (uint32_t y = 0; y < shown.Height; ++y)
+            for (uint32_t x = 0; x < shown.Width; ++x) {
+                if (shown.AlphaAt(x, y) != 0) continue;
+                ++transparent;
+                EXPECT_TRUE(shown.ShowsKey(x, y)) << name << " " << x << "," << y;
+            }
+        EXPECT_GT(transparent, 0) << name << ": the key colour appears nowhere";
+    }
+    EXPECT_EQ(keyed, 10);
+}
 
 // The suite's transparent files take the path their tRNS chunk calls for.
 TEST(SuiteKinds, TransparentFilesTakeTheirPath) {
