@@ -1,13 +1,16 @@
 // Every valid image of the PNG conformance suite, read and written again
 // with several writer settings: the output is a PNG that libpng and
-// pngcheck accept, that libpng decodes to the samples the image held, that
-// this component reads back as the same stored image, and that keeps every
-// ancillary chunk in its place (cHRM chunks excepted, which are dropped).
+// pngcheck accept, that libpng decodes to the samples the image held, whose
+// fully transparent pixels are those the image held as such, that this
+// component reads back as the same stored image, and that keeps every
+// ancillary chunk in its place and unchanged (cHRM chunks excepted, which
+// are dropped).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <sstream>
 
 #include "png/filter/filter.h"
 #include "png/pngimage.h"
@@ -18,6 +21,7 @@
 #include "support/png_io.h"
 #include "support/png_suite.h"
 #include "support/pngcheck.h"
+#include "support/shown_image.h"
 #include "support/storage_view.h"
 #include "support/temp_dir.h"
 #include "support/zlib_stream.h"
@@ -66,6 +70,25 @@ Bytes ExpectedRows(const LibpngImage& original, const TPNGObject& png) {
     return rows;
 }
 
+// The pixels that the written file makes fully transparent, by libpng's
+// expansion of its tRNS chunk or its alpha channel, are those the image
+// held as fully transparent before the write.
+void ExpectSameTransparentPixels(const Bytes& written, const ShownImage& before) {
+    const LibpngImage rgba = ReadWithLibpng(written, LibpngRows::Rgba8);
+    ASSERT_TRUE(rgba.Ok) << rgba.Error;
+    ASSERT_EQ(rgba.Width, before.Width);
+    ASSERT_EQ(rgba.Height, before.Height);
+    int misses = 0;
+    std::ostringstream first;
+    for (uint32_t y = 0; y < rgba.Height; ++y)
+        for (uint32_t x = 0; x < rgba.Width; ++x) {
+            const bool clear = rgba.Row(y)[4 * x + 3] == 0;
+            if (clear != before.FullyTransparent[size_t(y) * before.Width + x] && misses++ < 5)
+                first << " (" << x << "," << y << ") " << (clear ? "became" : "is no longer") << " transparent";
+        }
+    EXPECT_EQ(misses, 0) << first.str();
+}
+
 // The chunks of the original as they should come out: cHRM dropped, each
 // run of IDAT chunks one image data entry.
 std::vector<std::string> ExpectedSequence(const std::vector<ChunkRecord>& original) {
@@ -106,7 +129,7 @@ bool IsSubset(const std::vector<std::string>& part, const std::vector<std::strin
 }
 
 void CheckWrite(const Setting& setting, const Bytes& original, const std::vector<ChunkRecord>& originalChunks,
-                const LibpngImage& originalDecoded, Bytes& written) {
+                const LibpngImage& originalDecoded, const ShownImage& originalShown, Bytes& written) {
     auto png = LoadPng(original);
     setting.Apply(*png);
     written = WritePng(*png);
@@ -136,6 +159,7 @@ void CheckWrite(const Setting& setting, const Bytes& original, const std::vector
     for (uint8_t v : originalDecoded.Palette) palette.push_back(png->InverseGammaLut[png->GammaLut[v]]);
     EXPECT_EQ(decoded.Palette, palette);
     EXPECT_EQ(decoded.PaletteAlpha, originalDecoded.PaletteAlpha);
+    ExpectSameTransparentPixels(written, originalShown);
 
     EXPECT_TRUE(SameStoredImage(*png, *LoadPng(written)));
 }
@@ -157,10 +181,12 @@ TEST(PngSuiteRoundTrip, EveryValidImageWithEverySetting) {
         const std::vector<ChunkRecord> originalChunks = ParseChunks(original);
         const LibpngImage originalDecoded = ReadWithLibpng(original);
         ASSERT_TRUE(originalDecoded.Ok) << originalDecoded.Error;
+        const ShownImage originalShown = ShowImage(original);
+        ASSERT_TRUE(originalShown.Ok) << originalShown.Error;
         for (const Setting& setting : Settings) {
             SCOPED_TRACE(setting.Name);
             Bytes written;
-            CheckWrite(setting, original, originalChunks, originalDecoded, written);
+            CheckWrite(setting, original, originalChunks, originalDecoded, originalShown, written);
             const std::string out = dir.File(std::string(setting.Name) + "/" + name);
             WriteBytes(out, written);
             writtenPaths[setting.Name].push_back(out);
