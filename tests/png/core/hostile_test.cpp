@@ -1,36 +1,64 @@
 // Small crafted files that try to make the reader loop, over-read, or touch
 // memory outside the image storage; each gets a decoded image or an error of
 // the component, and whatever the read left can still be drawn, converted
-// and read pixel by pixel without harm.
+// and read pixel by pixel with the results it allows.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "png/pngimage.h"
+#include "support/bitmaps.h"
 #include "support/png_builder.h"
+#include "support/png_errors.h"
 #include "support/png_io.h"
 
 using namespace testsupport;
 
 namespace {
 
-// Everything a user can reach after a read; none of it may crash.
+// Everything a user can reach after a read, each with the result the read
+// left allows: drawing changes nothing outside its rectangle, a bitmap copy
+// (when there are pixels to copy) has the image's size, pixels outside the
+// image read black, a palette index past the palette is the component's
+// error, and no GDI object or device context is left behind.
 void UseAfterRead(TPNGObject& png) {
-    TBitmap target;
-    target.SetPixelFormat(pf24bit);
-    target.SetSize(8, 8);
-    try {
-        png.RenderTo(target.Canvas(), Bounds(0, 0, 4, 4));
-    } catch (const EPngError&) {  // a pixel past the palette
+    const int objects = GdiLiveObjectCount(), dcs = GdiLiveDCCount();
+    {
+        auto target = PatternBitmap(8, 8);
+        try {
+            png.RenderTo(target->Canvas(), Bounds(2, 2, 4, 4));
+        } catch (const EPngError&) {  // a pixel past the palette
+        }
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= 2 && y >= 2 && x < 6 && y < 6;
+                if (!inside) {
+                    EXPECT_EQ(BitmapPixel(*target, x, y), PatternAt(x, y)) << x << "," << y;
+                }
+            }
     }
     try {
         TBitmap copy;
         copy.Assign(&png);
-    } catch (const Exception&) {
+        EXPECT_EQ(copy.Width(), png.PixelWidth());
+        EXPECT_EQ(copy.Height(), png.PixelHeight());
+    } catch (const EConvertError&) {  // no pixels to copy
+    } catch (const EPngError&) {      // a pixel past the palette
     }
     for (int y = -1; y <= png.PixelHeight(); ++y)
-        for (int x = -1; x <= png.PixelWidth(); ++x) try {
-                png.PixelColor(x, y);
+        for (int x = -1; x <= png.PixelWidth(); ++x) {
+            const bool outside = x < 0 || y < 0 || x == png.PixelWidth() || y == png.PixelHeight();
+            try {
+                const TColor color = png.PixelColor(x, y);
+                if (outside) {
+                    EXPECT_EQ(color, 0) << x << "," << y;
+                }
             } catch (const EPngError&) {
+                EXPECT_FALSE(outside) << x << "," << y;
             }
+        }
+    EXPECT_EQ(GdiLiveObjectCount(), objects);
+    EXPECT_EQ(GdiLiveDCCount(), dcs);
 }
 
 TEST(HostileFiles, EndlessEmptyImageDataChunksEndWithAnError) {
@@ -104,22 +132,24 @@ TEST(HostileFiles, TransparencyWithoutPaletteAndPaletteInAGreyImage) {
     UseAfterRead(grey);
 }
 
+// An image of width or height 0 reads (the standard forbids it, but the
+// image data is then empty) and shows nothing; writing it is refused before
+// the first byte, since no valid header can be written for it.
 TEST(HostileFiles, EmptyWidthOrHeight) {
     const struct {
         uint32_t width, height;
         Bytes data;
     } cases[] = {{0, 3, {0, 0, 0}}, {3, 0, {}}, {0, 0, {}}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         TPNGObject png;
         ReadPng(png, PngBuilder().Ihdr(c.width, c.height, 8, 6).ImageData(c.data).Iend().Build());
         EXPECT_EQ(png.PixelWidth(), int(c.width));
         EXPECT_EQ(png.PixelHeight(), int(c.height));
         UseAfterRead(png);
         TMemoryStream out;
-        try {
-            png.WriteToStream(&out);
-        } catch (const Exception&) {
-        }
+        EXPECT_EQ(ErrorKindOf([&] { png.WriteToStream(&out); }), "EPNGHeaderNotPresent");
+        EXPECT_EQ(out.Size(), 0);
     }
 }
 
