@@ -15,16 +15,31 @@ namespace {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// Reads one chunk of the class from its data (and a correct CRC).
-template <class Chunk>
-std::unique_ptr<Chunk> ReadChunk(TPNGObject& owner, const std::string& type, const Bytes& data) {
-    auto chunk = std::make_unique<Chunk>(&owner);
+// Reads the data (and a correct CRC) into the chunk.
+void ReadInto(TChunk& chunk, const std::string& type, const Bytes& data) {
     Bytes body = data;
     AppendBe32(body, Crc32(type, data));
     TMemoryStream stream;
     FillStream(stream, body);
     const uint8_t typeBytes[4] = {uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]), uint8_t(type[3])};
-    EXPECT_TRUE(chunk->ReadBody(&stream, typeBytes, int32_t(data.size())));
+    EXPECT_TRUE(chunk.ReadBody(&stream, typeBytes, int32_t(data.size())));
+}
+
+// Reads one chunk of the class from its data.
+template <class Chunk>
+std::unique_ptr<Chunk> ReadChunk(TPNGObject& owner, const std::string& type, const Bytes& data) {
+    auto chunk = std::make_unique<Chunk>(&owner);
+    ReadInto(*chunk, type, data);
+    return chunk;
+}
+
+// A text chunk whose fields already hold something, so that a read that
+// leaves them shows apart from one that clears them.
+template <class Chunk>
+std::unique_ptr<Chunk> FilledTextChunk(TPNGObject& owner) {
+    auto chunk = std::make_unique<Chunk>(&owner);
+    chunk->Keyword = "Old";
+    chunk->TextString = "stale text";
     return chunk;
 }
 
@@ -55,11 +70,20 @@ TEST(TimeChunk, ReadsAndWritesTheSevenBytes) {
 }
 
 TEST(TimeChunk, PayloadOfAnotherLengthLeavesTheFields) {
-    TPNGObject owner;
-    auto time = ReadChunk<TChunktIME>(owner, "tIME", {0x07, 0xD5, 12, 31, 23, 59});
-    EXPECT_EQ(time->Year, 0);
-    EXPECT_EQ(time->Second, 0);
-    EXPECT_EQ(WrittenChunkData(*time, "tIME"), Bytes(7, 0));
+    for (const Bytes& data : {Bytes{0x07, 0xD5, 12, 31, 23, 59}, Bytes{0x07, 0xD5, 12, 31, 23, 59, 60, 1}, Bytes{}}) {
+        SCOPED_TRACE(data.size());
+        TPNGObject owner;
+        TChunktIME time(&owner);
+        ReadInto(time, "tIME", {0x07, 0xCF, 6, 15, 8, 30, 45});
+        ReadInto(time, "tIME", data);
+        EXPECT_EQ(time.Year, 1999);
+        EXPECT_EQ(time.Month, 6);
+        EXPECT_EQ(time.Day, 15);
+        EXPECT_EQ(time.Hour, 8);
+        EXPECT_EQ(time.Minute, 30);
+        EXPECT_EQ(time.Second, 45);
+        EXPECT_EQ(WrittenChunkData(time, "tIME"), (Bytes{0x07, 0xCF, 6, 15, 8, 30, 45}));
+    }
 }
 
 TEST(TimeChunk, CopyCarriesTheTimeStamp) {
@@ -111,12 +135,14 @@ TEST(TextChunk, ParsesKeywordAndText) {
         {"no NUL at all", "JustAKeyword", "JustAKeyword", ""},
         {"empty keyword", std::string("\0text", 5), "", "text"},
         {"empty text", std::string("Key\0", 4), "Key", ""},
-        {"2 bytes leave the fields", std::string("A\0", 2), "", ""},
+        {"2 bytes leave the fields", std::string("A\0", 2), "Old", "stale text"},
+        {"1 byte leaves the fields", "A", "Old", "stale text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TPNGObject owner;
-        auto text = ReadChunk<TChunktEXt>(owner, "tEXt", Text(c.Payload));
+        auto text = FilledTextChunk<TChunktEXt>(owner);
+        ReadInto(*text, "tEXt", Text(c.Payload));
         EXPECT_EQ(text->Keyword, c.Keyword);
         EXPECT_EQ(text->TextString, c.TextString);
     }
@@ -159,11 +185,13 @@ TEST(CompressedTextChunk, ReadsTheInflatedText) {
         {"damaged stream reads as empty text", ZtxtData("Comment", 0, damaged), "Comment", ""},
         {"no room for the method byte", Text("LongKeyword"), "LongKeyword", ""},
         {"3 bytes read as plain text", Text(std::string("a\0b", 3)), "a", "b"},
+        {"2 bytes leave the fields", Text(std::string("A\0", 2)), "Old", "stale text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TPNGObject owner;
-        auto text = ReadChunk<TChunkzTXt>(owner, "zTXt", c.Payload);
+        auto text = FilledTextChunk<TChunkzTXt>(owner);
+        ReadInto(*text, "zTXt", c.Payload);
         EXPECT_EQ(text->Keyword, c.Keyword);
         EXPECT_EQ(text->TextString, c.TextString);
     }
