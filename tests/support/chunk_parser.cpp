@@ -49,6 +49,26 @@ std::vector<std::string> ChunkSequence(const std::vector<ChunkRecord>& chunks) {
     return types;
 }
 
+std::vector<std::pair<std::string, Bytes>> AncillaryContent(const std::vector<ChunkRecord>& chunks) {
+    std::vector<std::pair<std::string, Bytes>> content;
+    for (const ChunkRecord& chunk : chunks) {
+        if (chunk.Type == "IHDR" || chunk.Type == "PLTE" || chunk.Type == "IDAT" || chunk.Type == "cHRM" ||
+            chunk.Type == "tRNS")
+            continue;
+        Bytes data = chunk.Data;
+        if (chunk.Type == "zTXt") {
+            const auto nul = std::find(data.begin(), data.end(), uint8_t(0));
+            Bytes text;
+            if (data.end() - nul >= 2 && InflateAll(Bytes(nul + 2, data.end()), text)) {
+                data.assign(data.begin(), nul + 1);
+                data.insert(data.end(), text.begin(), text.end());
+            }
+        }
+        content.emplace_back(chunk.Type, data);
+    }
+    return content;
+}
+
 std::vector<uint32_t> IdatLengths(const std::vector<ChunkRecord>& chunks) {
     std::vector<uint32_t> lengths;
     for (const ChunkRecord& chunk : chunks)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/bytes.h"
@@ -23,6 +24,11 @@ std::vector<ChunkRecord> ParseChunks(const Bytes& file, bool* complete = nullptr
 Bytes WithSignature(const uint8_t* frames, size_t size);
 // The chunk types in order, every run of IDAT chunks written as one "IDAT".
 std::vector<std::string> ChunkSequence(const std::vector<ChunkRecord>& chunks);
+// The chunks that are neither header, palette, transparency nor image data
+// (nor cHRM, which is not kept), in order with their data; zTXt as keyword,
+// NUL and inflated text, since it is compressed anew when written. (A
+// transparency key is written as the written samples represent it.)
+std::vector<std::pair<std::string, Bytes>> AncillaryContent(const std::vector<ChunkRecord>& chunks);
 // The data lengths of the IDAT chunks, in order.
 std::vector<uint32_t> IdatLengths(const std::vector<ChunkRecord>& chunks);
 // The concatenated data of all IDAT chunks, inflated; false when it is not

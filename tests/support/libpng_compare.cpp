@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "support/chunk_parser.h"
 #include "support/gamma_table.h"
@@ -28,13 +29,18 @@ GammaAtChunks GammaOf(const Bytes& file) {
     return result;
 }
 
-void ExpectSameImage(const TPNGObject& png, const LibpngImage& ref, const GammaAtChunks& gamma) {
+std::string ImageDifference(const TPNGObject& png, const LibpngImage& ref, const GammaAtChunks& gamma) {
     const TChunkIHDR* header = png.HeaderChunk();
-    ASSERT_EQ(header->Width, ref.Width);
-    ASSERT_EQ(header->Height, ref.Height);
-    ASSERT_EQ(header->ColorType, ref.ColorType);
-    ASSERT_EQ(header->BitDepth, ref.BitDepth);
-    EXPECT_TRUE(std::equal(gamma.AtImageData.begin(), gamma.AtImageData.end(), png.GammaLut));
+    std::ostringstream out;
+    if (header->Width != ref.Width || header->Height != ref.Height || header->ColorType != ref.ColorType ||
+        header->BitDepth != ref.BitDepth) {
+        out << "header " << header->Width << "x" << header->Height << " type " << int(header->ColorType) << " depth "
+            << int(header->BitDepth) << ", libpng " << ref.Width << "x" << ref.Height << " type " << ref.ColorType
+            << " depth " << ref.BitDepth;
+        return out.str();
+    }
+    if (!header->HasStorage()) return "no storage";
+    if (!std::equal(gamma.AtImageData.begin(), gamma.AtImageData.end(), png.GammaLut)) out << "gamma table differs; ";
 
     const auto& lut = gamma.AtImageData;
     const int depth = ref.BitDepth;
@@ -54,7 +60,10 @@ void ExpectSameImage(const TPNGObject& png, const LibpngImage& ref, const GammaA
                 }
                 case 3: {
                     index = ref.Sample(x, y, 0);
-                    ASSERT_LT(size_t(3 * index), ref.Palette.size());
+                    if (size_t(3 * index) >= ref.Palette.size()) {
+                        out << "pixel (" << x << ", " << y << "): index " << index << " past the palette";
+                        return out.str();
+                    }
                     for (int c = 0; c < 3; ++c) color[c] = gamma.AtPalette[ref.Palette[3 * index + c]];
                     break;
                 }
@@ -74,12 +83,13 @@ void ExpectSameImage(const TPNGObject& png, const LibpngImage& ref, const GammaA
             if (!same) {
                 ++mismatches;
                 const auto got = StoredColor(header, x, y);
-                ADD_FAILURE() << "pixel (" << x << ", " << y << "): stored rgb " << int(got[0]) << ","
-                              << int(got[1]) << "," << int(got[2]) << " expected " << int(color[0]) << ","
-                              << int(color[1]) << "," << int(color[2]) << " index " << index << " alpha " << alpha;
+                out << "pixel (" << x << ", " << y << "): stored rgb " << int(got[0]) << "," << int(got[1]) << ","
+                    << int(got[2]) << " expected " << int(color[0]) << "," << int(color[1]) << "," << int(color[2])
+                    << " index " << index << " alpha " << alpha << "; ";
             }
         }
     }
+    return out.str();
 }
 
 void ExpectDecodesLikeLibpng(const Bytes& file) {
@@ -87,7 +97,7 @@ void ExpectDecodesLikeLibpng(const Bytes& file) {
     ASSERT_TRUE(ref.Ok) << ref.Error;
     TPNGObject png;
     ASSERT_EQ(ReadError(png, file), "none");
-    ExpectSameImage(png, ref, GammaOf(file));
+    EXPECT_EQ(ImageDifference(png, ref, GammaOf(file)), "");
 }
 
 }  // namespace testsupport

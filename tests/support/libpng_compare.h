@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "png/pngimage.h"
 #include "support/bytes.h"
@@ -22,8 +23,10 @@ struct GammaAtChunks {
 };
 GammaAtChunks GammaOf(const Bytes& file);
 
-// Compares the image storage with libpng's samples, pixel by pixel.
-void ExpectSameImage(const TPNGObject& png, const LibpngImage& ref, const GammaAtChunks& gamma);
+// Compares the image storage with libpng's samples, pixel by pixel: what
+// differs (the header, the gamma table, the first few pixels), "" when
+// nothing does.
+std::string ImageDifference(const TPNGObject& png, const LibpngImage& ref, const GammaAtChunks& gamma);
 
 // Decodes the bytes with libpng and with the component and compares them.
 void ExpectDecodesLikeLibpng(const Bytes& file);

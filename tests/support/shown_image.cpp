@@ -1,6 +1,7 @@
 #include "support/shown_image.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "support/libpng_compare.h"
 #include "support/libpng_reader.h"
@@ -96,6 +97,22 @@ ShownImage ShowImage(const Bytes& file) {
         }
     }
     return shown;
+}
+
+std::string TransparencyDifference(const ShownImage& image, const Bytes& file) {
+    const LibpngImage rgba = ReadWithLibpng(file, LibpngRows::Rgba8);
+    if (!rgba.Ok) return "libpng refuses the file: " + rgba.Error;
+    if (rgba.Width != image.Width || rgba.Height != image.Height) return "the sizes differ";
+    int misses = 0;
+    std::ostringstream first;
+    for (uint32_t y = 0; y < rgba.Height; ++y)
+        for (uint32_t x = 0; x < rgba.Width; ++x) {
+            const bool clear = rgba.Row(y)[4 * x + 3] == 0;
+            if (clear != image.FullyTransparent[size_t(y) * image.Width + x] && misses++ < 5)
+                first << "(" << x << "," << y << ") " << (clear ? "became" : "is no longer") << " transparent; ";
+        }
+    if (misses > 0) first << misses << " pixels in all";
+    return first.str();
 }
 
 }  // namespace testsupport

@@ -52,4 +52,9 @@ struct ShownImage {
 
 ShownImage ShowImage(const Bytes& file);
 
+// Where the file (another writing of the image) makes other pixels fully
+// transparent, by libpng's expansion of its tRNS chunk or alpha channel,
+// than those the image holds as such: the first few, "" when none.
+std::string TransparencyDifference(const ShownImage& image, const Bytes& file);
+
 }  // namespace testsupport

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
 
 #include "png/filter/filter.h"
 #include "png/pngimage.h"
@@ -23,8 +22,9 @@
 #include "support/pngcheck.h"
 #include "support/shown_image.h"
 #include "support/storage_view.h"
+#include "support/sample_image.h"
 #include "support/temp_dir.h"
-#include "support/zlib_stream.h"
+#include "support/write_round_trip.h"
 
 using namespace testsupport;
 
@@ -70,25 +70,6 @@ Bytes ExpectedRows(const LibpngImage& original, const TPNGObject& png) {
     return rows;
 }
 
-// The pixels that the written file makes fully transparent, by libpng's
-// expansion of its tRNS chunk or its alpha channel, are those the image
-// held as fully transparent before the write.
-void ExpectSameTransparentPixels(const Bytes& written, const ShownImage& before) {
-    const LibpngImage rgba = ReadWithLibpng(written, LibpngRows::Rgba8);
-    ASSERT_TRUE(rgba.Ok) << rgba.Error;
-    ASSERT_EQ(rgba.Width, before.Width);
-    ASSERT_EQ(rgba.Height, before.Height);
-    int misses = 0;
-    std::ostringstream first;
-    for (uint32_t y = 0; y < rgba.Height; ++y)
-        for (uint32_t x = 0; x < rgba.Width; ++x) {
-            const bool clear = rgba.Row(y)[4 * x + 3] == 0;
-            if (clear != before.FullyTransparent[size_t(y) * before.Width + x] && misses++ < 5)
-                first << " (" << x << "," << y << ") " << (clear ? "became" : "is no longer") << " transparent";
-        }
-    EXPECT_EQ(misses, 0) << first.str();
-}
-
 // The chunks of the original as they should come out: cHRM dropped, each
 // run of IDAT chunks one image data entry.
 std::vector<std::string> ExpectedSequence(const std::vector<ChunkRecord>& original) {
@@ -96,30 +77,6 @@ std::vector<std::string> ExpectedSequence(const std::vector<ChunkRecord>& origin
     for (const ChunkRecord& chunk : original)
         if (chunk.Type != "cHRM") kept.push_back(chunk);
     return ChunkSequence(kept);
-}
-
-// The chunks that are neither header, palette, transparency nor image data,
-// with their data; zTXt as keyword and inflated text, since it is
-// compressed anew. (A transparency key is written as the written samples
-// represent it: its effect is checked on the pixels.)
-std::vector<std::pair<std::string, Bytes>> AncillaryContent(const std::vector<ChunkRecord>& chunks) {
-    std::vector<std::pair<std::string, Bytes>> content;
-    for (const ChunkRecord& chunk : chunks) {
-        if (chunk.Type == "IHDR" || chunk.Type == "PLTE" || chunk.Type == "IDAT" || chunk.Type == "cHRM" ||
-            chunk.Type == "tRNS")
-            continue;
-        Bytes data = chunk.Data;
-        if (chunk.Type == "zTXt") {
-            const auto nul = std::find(data.begin(), data.end(), uint8_t(0));
-            Bytes text;
-            if (data.end() - nul >= 2 && InflateAll(Bytes(nul + 2, data.end()), text)) {
-                data.assign(data.begin(), nul + 1);
-                data.insert(data.end(), text.begin(), text.end());
-            }
-        }
-        content.emplace_back(chunk.Type, data);
-    }
-    return content;
 }
 
 bool IsSubset(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
@@ -159,7 +116,7 @@ void CheckWrite(const Setting& setting, const Bytes& original, const std::vector
     for (uint8_t v : originalDecoded.Palette) palette.push_back(png->InverseGammaLut[png->GammaLut[v]]);
     EXPECT_EQ(decoded.Palette, palette);
     EXPECT_EQ(decoded.PaletteAlpha, originalDecoded.PaletteAlpha);
-    ExpectSameTransparentPixels(written, originalShown);
+    EXPECT_EQ(TransparencyDifference(originalShown, written), "");
 
     EXPECT_TRUE(SameStoredImage(*png, *LoadPng(written)));
 }
@@ -205,6 +162,16 @@ TEST(PngSuiteRoundTrip, EveryValidImageWithEverySetting) {
             EXPECT_TRUE(std::find(originalFailures.begin(), originalFailures.end(), name) != originalFailures.end())
                 << "pngcheck refuses " << setting.Name << "/" << name;
         }
+}
+
+// The write fuzzer's round trip (support/write_round_trip.h) over inputs of
+// pseudo-random bytes: images of every format with palettes, keys, gamma
+// and text chunks, written with every kind of setting.
+TEST(WriteRoundTrip, HoldsForPseudoRandomImagesAndSettings) {
+    for (uint32_t seed = 0; seed < 500; ++seed) {
+        const Bytes input = NoiseBytes(16 + seed % 200, seed);
+        EXPECT_EQ(WriteRoundTrip(input.data(), input.size()), "") << "seed " << seed;
+    }
 }
 
 }  // namespace
