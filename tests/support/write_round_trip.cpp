@@ -44,9 +44,11 @@ public:
         const uint16_t high = Byte();
         return bitDepth == 16 ? uint16_t(high << 8 | Byte()) : uint16_t(high & ((1u << bitDepth) - 1));
     }
-    // Letters (keywords), or any bytes but NUL (texts, at least `least` of them).
+    // Letters (keywords; at least two, since a tEXt payload of 2 bytes
+    // leaves the chunk's fields as they were), or any bytes but NUL (texts,
+    // at least `least` of them).
     std::string Keyword() {
-        std::string text(1 + Below(20), 'a');
+        std::string text(2 + Below(19), 'a');
         for (char& c : text) c = char('a' + Below(26));
         return text;
     }
@@ -194,7 +196,9 @@ std::string WriteRoundTrip(const uint8_t* data, size_t size) {
     if (ChunkSequence(chunks) != ChunkSequence(sourceChunks)) return "the chunks are not those read, in order";
     const auto ancillary = AncillaryContent(chunks), sourceAncillary = AncillaryContent(sourceChunks);
     for (size_t i = 0; i < ancillary.size() && i < sourceAncillary.size(); ++i)
-        if (ancillary[i] != sourceAncillary[i]) return "the " + ancillary[i].first + " chunk changed";
+        if (ancillary[i] != sourceAncillary[i])
+            return "the " + ancillary[i].first + " chunk changed (" + std::to_string(sourceAncillary[i].second.size()) +
+                   " bytes to " + std::to_string(ancillary[i].second.size()) + ")";
     const std::vector<uint32_t> lengths = IdatLengths(chunks);
     for (size_t i = 0; i + 1 < lengths.size(); ++i)
         if (lengths[i] != png.MaxIdatBytes) return "an IDAT chunk but the last is not MaxIdatBytes long";
