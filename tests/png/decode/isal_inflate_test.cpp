@@ -19,6 +19,7 @@
 #include "png/pngimage.h"
 #include "support/inflate_diff.h"
 #include "support/png_builder.h"
+#include "support/png_texts.h"
 
 #if ALPHAMASK_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
@@ -389,7 +390,7 @@ TEST(IsalInflate, ImageWithACodeSetZlibRejects) {
             png.ReadFromStream(&stream);
             ADD_FAILURE() << "no error";
         } catch (const EPNGZLIBError& e) {
-            EXPECT_EQ(e.message(), std::string(EPngDecompressText) + "data error (-3)");
+            EXPECT_EQ(e.message(), std::string(testsupport::pngtext::Decompress) + "data error (-3)");
         }
         const TChunkIHDR* header = png.HeaderChunk();
         for (uint32_t y = 0; y < 20; ++y)
