@@ -109,21 +109,6 @@ TEST(DeflateToIdat, PieceSizesDoNotChangeTheStream) {
     EXPECT_EQ(DeflateThroughIdat(input, 300, 7, 301), whole);
 }
 
-// zlib's whole stream for the input, header and Adler-32 trailer included.
-Bytes ZlibStream(const Bytes& input, uint8_t level) {
-    z_stream zs = {};
-    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(deflateBound(&zs, uLong(input.size())) + 16);
-    zs.next_in = const_cast<Bytef*>(input.data());
-    zs.avail_in = uInt(input.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - zs.avail_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 // The header and trailer written around zlib's raw output are the bytes
 // zlib writes itself, at every level, also where they straddle chunks.
 TEST(DeflateToIdat, TheStreamIsZlibsOwnByteForByte) {

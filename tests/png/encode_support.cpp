@@ -136,11 +136,29 @@ bool InflateAll(const Bytes& zlibStream, Bytes& raw) {
     return ok;
 }
 
-bool InflateImageData(const std::vector<ChunkRecord>& chunks, Bytes& raw) {
+Bytes JoinedImageData(const std::vector<ChunkRecord>& chunks) {
     Bytes joined;
     for (const ChunkRecord& chunk : chunks)
         if (chunk.Type == "IDAT") joined.insert(joined.end(), chunk.Data.begin(), chunk.Data.end());
-    return InflateAll(joined, raw);
+    return joined;
+}
+
+bool InflateImageData(const std::vector<ChunkRecord>& chunks, Bytes& raw) {
+    return InflateAll(JoinedImageData(chunks), raw);
+}
+
+Bytes ZlibStream(const Bytes& input, int level) {
+    z_stream zs = {};
+    EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    Bytes out(deflateBound(&zs, uLong(input.size())) + 16);
+    zs.next_in = const_cast<Bytef*>(input.data());
+    zs.avail_in = uInt(input.size());
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - zs.avail_out);
+    deflateEnd(&zs);
+    return out;
 }
 
 namespace {

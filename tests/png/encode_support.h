@@ -47,6 +47,11 @@ std::vector<uint32_t> IdatLengths(const std::vector<ChunkRecord>& chunks);
 bool InflateImageData(const std::vector<ChunkRecord>& chunks, Bytes& raw);
 // Inflates one complete zlib stream.
 bool InflateAll(const Bytes& zlibStream, Bytes& raw);
+// The data of all IDAT chunks, one after the other.
+Bytes JoinedImageData(const std::vector<ChunkRecord>& chunks);
+// zlib's whole single stream for the input (window 15, memory level 8, the
+// default strategy), header and Adler-32 trailer included.
+Bytes ZlibStream(const Bytes& input, int level);
 
 // One scanline of the image data: its Adam7 pass (0 to 6; 0 without
 // interlacing), its filter type and its filtered bytes.
