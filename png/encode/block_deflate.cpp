@@ -24,7 +24,7 @@ constexpr size_t FlushMarginBytes = 16;
 constexpr size_t LeastBlockBytes = size_t(256) << 10;
 constexpr size_t GreatestBaseBytes = size_t(1) << 20;
 constexpr size_t GreatestBlockBytes = size_t(8) << 20;
-constexpr uint64_t OutputPerBlock = 8 << 10;
+constexpr uint64_t OutputPerBlock = 4 << 10;
 
 // Grows a buffer to at least `bytes`, keeping its first `keep` bytes.
 void Reserve(uint8_t*& buffer, size_t& capacity, size_t bytes, size_t keep) {
@@ -41,9 +41,15 @@ size_t BaseBlockBytes(uint64_t inputBytes) {
     return size_t(std::clamp<uint64_t>(inputBytes / 8, LeastBlockBytes, GreatestBaseBytes));
 }
 
-size_t NextBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes) {
+size_t WantedBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes) {
     const uint64_t wanted = inputSoFar * OutputPerBlock / std::max<uint64_t>(outputSoFar, 1);
     return size_t(std::clamp<uint64_t>(wanted, baseBytes, std::max(baseBytes, GreatestBlockBytes)));
+}
+
+size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseBytes) {
+    const uint64_t wanted = std::max<uint64_t>(wantedBytes, 1);
+    const uint64_t blocks = std::max<uint64_t>((leftBytes + wanted / 2) / wanted, 1);
+    return size_t(std::max<uint64_t>((leftBytes + blocks - 1) / blocks, baseBytes));
 }
 
 namespace {
@@ -172,10 +178,10 @@ void TBlockDeflate::BeginBlock() {
 }
 
 // Called once the block holds BaseBytes: its size, from the blocks at least
-// BlockLag places before it (waiting for them to be done), or the whole
-// rest when that would leave less than half a base block after it.
+// BlockLag places before it (waiting for them to be done) and the input
+// still to come.
 void TBlockDeflate::DecideSize(TBlock& block) {
-    size_t size = BaseBytes;
+    size_t wanted = BaseBytes;
     if (block.Index >= BlockLag) {
         while (CountedBlocks + BlockLag <= block.Index) {
             TBlock& done = Slot(CountedBlocks);
@@ -184,11 +190,10 @@ void TBlockDeflate::DecideSize(TBlock& block) {
             CountedOutput += done.OutputBytes;
             ++CountedBlocks;
         }
-        size = NextBlockBytes(CountedInput, CountedOutput, BaseBytes);
+        wanted = WantedBlockBytes(CountedInput, CountedOutput, BaseBytes);
     }
     const uint64_t before = FedBytes - block.Bytes;
-    const uint64_t left = InputBytes > before ? InputBytes - before : 0;
-    if (left > size && left - size < BaseBytes / 2) size = size_t(left);
+    const size_t size = SplitBlockBytes(wanted, InputBytes > before ? InputBytes - before : 0, BaseBytes);
     Reserve(block.Input, block.InputCapacity, block.Dictionary + size, block.Dictionary + block.Bytes);
     block.Target = size;
 }

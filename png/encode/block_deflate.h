@@ -38,10 +38,14 @@ void SetDeflateThreadCount(int threads);
 // The size of the first BlockLag blocks, and the least size of every block
 // but the last: an eighth of the input, within 256 KiB to 1 MiB.
 size_t BaseBlockBytes(uint64_t inputBytes);
-// The size of a later block, from what the blocks before it took in and
-// gave out: large enough for about 8 KiB of output (a block boundary costs
-// some 20 to 30 bytes), at least baseBytes, at most 8 MiB.
-size_t NextBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes);
+// The size wanted for a later block, from what the blocks before it took in
+// and gave out: large enough for about 4 KiB of output (a cut between
+// blocks costs some 20 to 30 bytes), at least baseBytes, at most 8 MiB.
+size_t WantedBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes);
+// The size of the next block: the `left` bytes still to come cut into equal
+// blocks, as many as make each nearest the wanted size (one when fewer than
+// one and a half wanted sizes are left), but at least baseBytes.
+size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseBytes);
 
 class TBlockDeflate {
 public:

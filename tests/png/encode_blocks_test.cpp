@@ -95,8 +95,9 @@ size_t ThreadsSettledAt(size_t expected) {
     return now;
 }
 
-// The block sizes: an eighth of the input within 256 KiB and 1 MiB at first,
-// then enough for about 8 KiB of output, within that base and 8 MiB.
+// The block sizes: an eighth of the input within 256 KiB and 1 MiB at first;
+// later enough for about 4 KiB of output, within that base and 8 MiB; the
+// rest of the input in blocks of equal size nearest that.
 TEST(BlockDeflate, BlockSizes) {
     EXPECT_EQ(BaseBlockBytes(1u << 20), 256u << 10);
     EXPECT_EQ(BaseBlockBytes(4u << 20), 512u << 10);
@@ -105,13 +106,27 @@ TEST(BlockDeflate, BlockSizes) {
     struct {
         uint64_t In, Out;
         size_t Base, Expected;
-    } cases[] = {
-        {1000000, 600000, 1 << 20, 1 << 20},        // photo-like: the base
-        {2000000, 20000, 256 << 10, 819200},         // 100 : 1 gives 800 KiB
-        {3u << 20, 3u << 10, 256 << 10, 8u << 20},   // 1024 : 1 is capped at 8 MiB
-        {1u << 20, 0, 256 << 10, 8u << 20},          // no output counted yet
+    } wanted[] = {
+        {1000000, 600000, 1 << 20, 1 << 20},       // photo-like: the base
+        {2000000, 20000, 256 << 10, 409600},        // 100 : 1 gives 400 KiB
+        {3u << 20, 1u << 10, 256 << 10, 8u << 20},  // 3072 : 1 is capped at 8 MiB
+        {1u << 20, 0, 256 << 10, 8u << 20},         // no output counted yet
     };
-    for (const auto& c : cases) EXPECT_EQ(NextBlockBytes(c.In, c.Out, c.Base), c.Expected) << c.In << " / " << c.Out;
+    for (const auto& c : wanted) EXPECT_EQ(WantedBlockBytes(c.In, c.Out, c.Base), c.Expected) << c.In << " / " << c.Out;
+    struct {
+        uint64_t Wanted, Left;
+        size_t Base, Expected;
+    } split[] = {
+        {1000, 10000, 500, 1000},   // ten blocks of the wanted size
+        {1000, 10400, 500, 1040},   // ten blocks, a little larger
+        {1000, 10600, 500, 964},    // eleven blocks, a little smaller
+        {1000, 1400, 500, 1400},    // less than one and a half: all of it
+        {1000, 1600, 500, 800},     // two halves
+        {1000, 1600, 900, 900},     // but never below the base
+        {1000, 0, 500, 500},        // more input than announced: the base
+    };
+    for (const auto& c : split)
+        EXPECT_EQ(SplitBlockBytes(c.Wanted, c.Left, c.Base), c.Expected) << c.Wanted << " of " << c.Left;
 }
 
 // Whatever the input, the piece sizes, the level, the announced length and
