@@ -1,7 +1,9 @@
 #include "bench/machine.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "bench/timing.h"
@@ -26,4 +28,28 @@ double FreshMemoryMilliseconds() {
         }));
     }
     return timing::Median(times) * 1000;
+}
+
+namespace {
+// About 50 ms of arithmetic that no compiler can skip.
+void BusyWork(volatile uint64_t* sink) {
+    uint64_t x = 1;
+    for (uint32_t i = 0; i < 60000000; ++i) x = x * 6364136223846793005u + i;
+    *sink = x;
+}
+}  // namespace
+
+double TwoThreadSpeedup() {
+    volatile uint64_t sinks[2];
+    std::vector<double> ratios;
+    for (int i = 0; i < 5; ++i) {
+        const double one = timing::Time([&] { BusyWork(&sinks[0]); });
+        const double two = timing::Time([&] {
+            std::thread other(BusyWork, &sinks[1]);
+            BusyWork(&sinks[0]);
+            other.join();
+        });
+        ratios.push_back(2 * one / two);
+    }
+    return timing::Median(ratios);
 }

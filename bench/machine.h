@@ -12,3 +12,8 @@ std::string CpuName();
 // which glibc does for every block above its mmap threshold (at most
 // 32 MiB); a decoder writing into a buffer allocated earlier does not.
 double FreshMemoryMilliseconds();
+
+// How many times as much work two threads get done as one in the same
+// time, here and now (2.0 on two idle cores, 1.0 when the other core is
+// busy with other work): it tells how far a threaded encode can gain.
+double TwoThreadSpeedup();

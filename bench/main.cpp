@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
 
     std::vector<EncodeMeasurement> encoded;
     if (options.encode) {
+        const double before = TwoThreadSpeedup();
         for (const auto& file : corpus)
             for (const auto& settings : encodeSettings) {
                 if (settings.allFilters && uint64_t(file.width) * file.height > kAllFiltersPixelLimit) continue;
@@ -180,6 +181,9 @@ int main(int argc, char** argv) {
                 encoded.push_back(MeasureEncode(file, settings, encoders, encodePolicy));
             }
         PrintEncodeTable(encoded, encoders);
+        std::printf("Two threads got %.2f and %.2f times as much done as one just before and just after the\n"
+                    "encodes (2.00 on two idle cores; the component deflates images of 1 MiB or more on two).\n\n",
+                    before, TwoThreadSpeedup());
     }
     PrintNotes(decoded, encoded);
     PrintSummary(decoded, decoders, encoded, encoders);
