@@ -79,7 +79,7 @@ std::vector<PngFile> LoadFiles(const std::vector<std::string>& paths, bool liste
         ++skipped;
         if (!listed) std::fprintf(stderr, "skipping %s: %s\n", path.c_str(), error.c_str());
     }
-    if (listed && skipped > 0) std::fprintf(stderr, "skipping %zu files that are not PNG files\n", skipped);
+    if (listed && skipped > 0) std::fprintf(stderr, "skipping %zu listed files that do not read as PNG files\n", skipped);
     return files;
 }
 
@@ -181,8 +181,9 @@ int main(int argc, char** argv) {
                 encoded.push_back(MeasureEncode(file, settings, encoders, encodePolicy));
             }
         PrintEncodeTable(encoded, encoders);
-        std::printf("Two threads got %.2f and %.2f times as much done as one just before and just after the\n"
-                    "encodes (2.00 on two idle cores; the component deflates images of 1 MiB or more on two).\n\n",
+        std::printf("Two threads deflating at once got %.2f and %.2f times as much done as one, just before\n"
+                    "and just after the encodes (at most 2.00; the component deflates image data of 1 MiB or more\n"
+                    "on two threads).\n\n",
                     before, TwoThreadSpeedup());
     }
     PrintNotes(decoded, encoded);

@@ -89,7 +89,8 @@ struct TDeflateContext {
     // loops stop at it instead of waiting for progress that never comes.
     int Result = Z_OK;
     // The Adler-32 value of the bytes fed so far (zlib deflates raw; the
-    // wrapper is written around its output).
+    // wrapper is written around its output); with Blocks, that of the whole
+    // input once FlushDeflate has combined the blocks'.
     uint32_t Adler = 1;
     // Set by StartBlockDeflate: the input is deflated in blocks on several
     // threads instead of by Zlib; owned, released by EndDeflate.

@@ -1,7 +1,6 @@
 // The block deflate: the thread that feeds fills one block at a time,
 // hands each full block to the worker pool and hands the deflated blocks
-// to the sink in order. Three slots take turns: while one block fills, the
-// two before it may be deflating.
+// to the sink in order. Four slots take turns.
 #include "png/encode/block_deflate.h"
 
 #include <sched.h>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "png/encode/adler.h"
 #include "png/encode/encode.h"
 #include "png/encode/worker_pool.h"
 
@@ -86,6 +86,7 @@ struct TBlockDeflate::TBlock {
     size_t OutputCapacity = 0;
     // Written by the worker before Busy is cleared under the lock.
     size_t OutputBytes = 0;
+    uint32_t Adler = 1;  // of the block's input
     int Result = Z_OK;
     bool Busy = false;  // guarded by the lock: handed to the pool and not done
     z_stream Zlib = {};
@@ -214,10 +215,12 @@ void TBlockDeflate::Submit(TBlock& block, bool last) {
     Pool->Run([this, &block] { Deflate(block); });
 }
 
-// On a worker (or the feeding thread without workers): one raw deflate
-// stream primed with the dictionary, ended byte-aligned by a full flush,
-// or by the end of the stream for the last block.
+// On a worker (or the feeding thread without workers): the Adler-32 value
+// of the input, then one raw deflate stream primed with the dictionary,
+// ended byte-aligned by a full flush, or by the end of the stream for the
+// last block.
 void TBlockDeflate::Deflate(TBlock& block) {
+    const uint32_t adler = UpdateAdler32(1, block.Input + block.Dictionary, block.Bytes);
     z_stream& zlib = block.Zlib;
     int result = deflateReset(&zlib);
     if (result == Z_OK && block.Dictionary > 0)
@@ -238,6 +241,7 @@ void TBlockDeflate::Deflate(TBlock& block) {
     const size_t produced = block.OutputCapacity - zlib.avail_out;
     std::lock_guard<std::mutex> hold(Lock);
     block.OutputBytes = produced;
+    block.Adler = adler;
     block.Result = result;
     block.Busy = false;
     // Under the lock: once the feeding thread sees the block done, nothing
@@ -253,7 +257,10 @@ void TBlockDeflate::WaitFor(TBlock& block) {
 void TBlockDeflate::Deliver(TBlock& block) {
     WaitFor(block);
     if (Failure == Z_OK && block.Result != Z_OK) Failure = block.Result;
-    if (Failure == Z_OK) Sink(block.Output, block.OutputBytes);
+    if (Failure == Z_OK) {
+        Adler32 = uint32_t(adler32_combine(Adler32, block.Adler, z_off_t(block.Bytes)));
+        Sink(block.Output, block.OutputBytes);
+    }
     block.InUse = false;
     ++Delivered;
 }

@@ -2,7 +2,8 @@
 // cut into blocks, each deflated raw by its own zlib stream primed with the
 // 32 KiB of input before it and ended with a full flush (the last with the
 // stream's end), so that the blocks, put one after the other, form one
-// valid deflate stream. Internal to the PNG component.
+// valid deflate stream; the Adler-32 value of the whole input is combined
+// from the blocks'. Internal to the PNG component.
 #pragma once
 
 #include <condition_variable>
@@ -67,10 +68,16 @@ public:
     void Finish();
     // Z_OK, or the first zlib error of a block (no later block reaches the sink).
     int Result() const { return Failure; }
+    // The Adler-32 value of the input of the blocks handed to the sink,
+    // combined from the blocks' own (each computed on its worker).
+    uint32_t Adler() const { return Adler32; }
 
 private:
     struct TBlock;
-    static constexpr unsigned SlotCount = BlockLag + 1;
+    // Two blocks deflating, one waiting for the one before it to be
+    // handed on, one filling: a worker that finishes early finds its next
+    // block ready.
+    static constexpr unsigned SlotCount = BlockLag + 2;
 
     TBlock& Slot(uint64_t index);
     void BeginBlock();
@@ -92,6 +99,7 @@ private:
     // What the blocks before Filling - BlockLag + 1 took in and gave out.
     uint64_t CountedBlocks = 0, CountedInput = 0, CountedOutput = 0;
     int Failure = Z_OK;
+    uint32_t Adler32 = 1;
     std::mutex Lock;
     std::condition_variable Done;
     // Last, so that its threads end before the blocks they work on go.

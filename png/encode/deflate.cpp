@@ -113,12 +113,12 @@ int StartBlockDeflate(TDeflateContext& context, uint8_t level, uint64_t inputByt
 
 void DeflateToIdat(TDeflateContext& context, const uint8_t* data, uint32_t count) {
     if (context.Result < 0) return;
-    context.Adler = UpdateAdler32(context.Adler, data, count);
     if (context.Blocks) {
         context.Blocks->Feed(data, count);
         context.Result = context.Blocks->Result();
         return;
     }
+    context.Adler = UpdateAdler32(context.Adler, data, count);
     z_stream& zlib = context.Zlib;
     zlib.next_in = const_cast<Bytef*>(data);
     zlib.avail_in = count;
@@ -142,6 +142,7 @@ void FlushDeflate(TDeflateContext& context) {
         context.Blocks->Finish();
         context.Result = context.Blocks->Result();
         if (context.Result < 0) return;
+        context.Adler = context.Blocks->Adler();
     } else if (!FinishStream(context)) {
         return;
     }
