@@ -85,6 +85,9 @@ Contestants Prepare(DecodeMeasurement& m, const std::vector<const PngFile*>& fil
         if (failures.size() == files.size() && files.size() > 1) {
             m.notes.push_back(std::string(libraries[lib].name) + " takes none of the files (first: " +
                               failures.front() + ")");
+        } else if (failures.size() > 5) {
+            m.notes.push_back(std::to_string(failures.size()) + " files left out as " + libraries[lib].name +
+                              " fails on them (first: " + failures.front() + ")");
         } else {
             m.notes.insert(m.notes.end(), failures.begin(), failures.end());
         }

@@ -24,6 +24,7 @@ EncodeMeasurement MeasureEncode(const PngFile& file, const EncodeSettings& setti
     m.name = file.name;
     m.description = file.Describe();
     m.settings = settings.label;
+    m.imageDataBytes = file.filteredBytes;
     const size_t L = libraries.size();
     m.seconds.assign(L, -1);
     m.bytes.assign(L, 0);

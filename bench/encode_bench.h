@@ -18,6 +18,8 @@ struct EncodeMeasurement {
     std::string name;
     std::string description;
     std::string settings;
+    // Bytes of the filtered rows the image data holds (what deflate takes in).
+    uint64_t imageDataBytes = 0;
     // Per library, in the order of the library list; -1 / 0 when left out.
     std::vector<double> seconds;
     std::vector<size_t> bytes;

@@ -2,7 +2,12 @@
 // libspng, stb_image and zlib alone (with and without its wrapper), encodes it with the component and
 // libpng, and prints the results as Markdown tables.
 //
-//   png_bench [--corpus DIR] [--pngsuite DIR] [--quick] [--no-encode] [--keep-heap]
+//   png_bench [--corpus DIR] [--pngsuite DIR] [--desktop LIST] [--quick] [--no-encode] [--keep-heap]
+//
+// Every corpus file is decoded twice: as it is and with its image data in
+// 8 KiB IDAT chunks (libpng's default). The PngSuite files, and the files
+// listed one per line in LIST (PNG files found on the machine), are each
+// decoded as one group.
 //
 // --keep-heap has glibc keep freed memory for reuse instead of returning
 // it to the system, so that the component's image storage does not come
@@ -14,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +34,7 @@ namespace {
 struct Options {
     std::string corpus = BENCH_CORPUS_DIR;
     std::string pngsuite = BENCH_PNGSUITE_DIR;
+    std::string desktop;  // a file listing PNG files, one path per line
     bool quick = false;
     bool encode = true;
     bool keepHeap = false;
@@ -40,6 +47,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.corpus = argv[++i];
         } else if (arg == "--pngsuite" && i + 1 < argc) {
             options.pngsuite = argv[++i];
+        } else if (arg == "--desktop" && i + 1 < argc) {
+            options.desktop = argv[++i];
         } else if (arg == "--quick") {
             options.quick = true;
         } else if (arg == "--no-encode") {
@@ -47,24 +56,49 @@ bool ParseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--keep-heap") {
             options.keepHeap = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--corpus DIR] [--pngsuite DIR] [--quick] [--no-encode] [--keep-heap]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--corpus DIR] [--pngsuite DIR] [--desktop LIST] [--quick] [--no-encode] [--keep-heap]\n", argv[0]);
             return false;
         }
     }
     return true;
 }
 
-std::vector<PngFile> LoadFiles(const std::vector<std::string>& paths) {
+// Files from a list (listed) are named by their path, and those that do
+// not load are counted, not named one by one.
+std::vector<PngFile> LoadFiles(const std::vector<std::string>& paths, bool listed = false) {
     std::vector<PngFile> files;
+    size_t skipped = 0;
     for (const auto& path : paths) {
         PngFile file;
         std::string error;
-        if (LoadPngFile(path, file, error))
+        if (LoadPngFile(path, file, error)) {
+            if (listed) file.name = path;
             files.push_back(std::move(file));
-        else
-            std::fprintf(stderr, "skipping %s: %s\n", path.c_str(), error.c_str());
+            continue;
+        }
+        ++skipped;
+        if (!listed) std::fprintf(stderr, "skipping %s: %s\n", path.c_str(), error.c_str());
     }
+    if (listed && skipped > 0) std::fprintf(stderr, "skipping %zu listed files that do not read as PNG files\n", skipped);
     return files;
+}
+
+// The lines of a text file (empty when it cannot be read).
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// Decodes the files as one group.
+DecodeMeasurement MeasureGroup(const std::string& name, const std::vector<PngFile>& files,
+                               const std::vector<DecoderLibrary>& decoders, const timing::RoundPolicy& policy) {
+    std::fprintf(stderr, "decoding %s\n", name.c_str());
+    std::vector<const PngFile*> group;
+    for (const auto& file : files) group.push_back(&file);
+    return MeasureDecode(name, group, decoders, policy);
 }
 
 }  // namespace
@@ -96,10 +130,13 @@ int main(int argc, char** argv) {
     // Above this many pixels only the default filter setting is encoded,
     // which keeps the whole run within a few minutes.
     const uint64_t AllFiltersPixelLimit = 4u << 20;
+    const uint32_t LibpngIdatBytes = 8192;  // libpng's default IDAT chunk size
 
     std::vector<PngFile> corpus = LoadFiles(ListPngFiles(options.corpus, ""));
     // PngSuite files whose names start with "x" are broken on purpose.
     std::vector<PngFile> suite = LoadFiles(ListPngFiles(options.pngsuite, "x"));
+    std::vector<PngFile> desktop;
+    if (!options.desktop.empty()) desktop = LoadFiles(ReadLines(options.desktop), true);
     if (corpus.empty() && suite.empty()) {
         std::fprintf(stderr, "no PNG files in %s or %s (run bench/make-corpus)\n", options.corpus.c_str(),
                      options.pngsuite.c_str());
@@ -121,22 +158,22 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     std::vector<DecodeMeasurement> decoded;
-    for (const auto& file : corpus) {
-        std::fprintf(stderr, "decoding %s\n", file.name.c_str());
-        decoded.push_back(MeasureDecode(file.name, {&file}, decoders, decodePolicy));
+    for (const auto& original : corpus) {
+        const PngFile small = WithIdatChunksOf(original, LibpngIdatBytes, original.name + " (8 KiB IDAT)");
+        for (const PngFile* file : {&original, &small}) {
+            std::fprintf(stderr, "decoding %s\n", file->name.c_str());
+            decoded.push_back(MeasureDecode(file->name, {file}, decoders, decodePolicy));
+        }
     }
-    if (!suite.empty()) {
-        std::fprintf(stderr, "decoding PngSuite\n");
-        std::vector<const PngFile*> group;
-        for (const auto& file : suite) group.push_back(&file);
-        decoded.push_back(MeasureDecode("PngSuite", group, decoders, groupPolicy));
-    }
+    if (!suite.empty()) decoded.push_back(MeasureGroup("PngSuite", suite, decoders, groupPolicy));
+    if (!desktop.empty()) decoded.push_back(MeasureGroup("desktop", desktop, decoders, groupPolicy));
     PrintDecodeTable(decoded, decoders);
     PrintMemoryTable(decoded, decoders);
     std::fflush(stdout);
 
     std::vector<EncodeMeasurement> encoded;
     if (options.encode) {
+        const double before = TwoThreadSpeedup();
         for (const auto& file : corpus)
             for (const auto& settings : encodeSettings) {
                 if (settings.allFilters && uint64_t(file.width) * file.height > AllFiltersPixelLimit) continue;
@@ -144,6 +181,10 @@ int main(int argc, char** argv) {
                 encoded.push_back(MeasureEncode(file, settings, encoders, encodePolicy));
             }
         PrintEncodeTable(encoded, encoders);
+        std::printf("Two threads deflating at once got %.2f and %.2f times as much done as one, just before\n"
+                    "and just after the encodes (at most 2.00; the component deflates image data of 1 MiB or more\n"
+                    "on two threads).\n\n",
+                    before, TwoThreadSpeedup());
     }
     PrintNotes(decoded, encoded);
     PrintSummary(decoded, decoders, encoded, encoders);

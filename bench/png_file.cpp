@@ -1,6 +1,7 @@
 #include "bench/png_file.h"
 
 #include <dirent.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,6 +12,18 @@ namespace {
 
 uint32_t BigEndian32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+void AppendBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(value >> shift));
+}
+
+void AppendChunk(std::vector<uint8_t>& out, const char* type, const uint8_t* data, size_t length) {
+    AppendBigEndian32(out, uint32_t(length));
+    const size_t typeAt = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + length);
+    AppendBigEndian32(out, uint32_t(crc32(0, out.data() + typeAt, uInt(4 + length))));
 }
 
 // Bytes of one filtered row of `pixels` pixels, filter-type byte included;
@@ -107,4 +120,34 @@ std::vector<std::string> ListPngFiles(const std::string& folder, const std::stri
     closedir(dir);
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+PngFile WithIdatChunksOf(const PngFile& file, uint32_t chunkBytes, const std::string& name) {
+    PngFile result = file;
+    result.name = name;
+    const std::vector<uint8_t>& b = file.bytes;
+    std::vector<uint8_t>& out = result.bytes;
+    out.assign(b.begin(), b.begin() + 8);  // the signature
+    bool written = false;
+    size_t at = 8;
+    while (at + 12 <= b.size()) {
+        const size_t length = BigEndian32(&b[at]);
+        const size_t frame = 12 + length;
+        if (length > b.size() - at - 12) break;
+        if (std::memcmp(&b[at + 4], "IDAT", 4) != 0) {
+            out.insert(out.end(), b.begin() + long(at), b.begin() + long(at + frame));
+        } else if (!written) {
+            // The whole first run, as PngFile gathered it, in chunks of the new size.
+            const std::vector<uint8_t>& data = file.imageData;
+            for (size_t from = 0; from < data.size(); from += chunkBytes)
+                AppendChunk(out, "IDAT", data.data() + from, std::min<size_t>(chunkBytes, data.size() - from));
+            written = true;
+            // Skip the rest of the run.
+            while (at + 12 <= b.size() && std::memcmp(&b[at + 4], "IDAT", 4) == 0)
+                at = std::min(b.size(), at + 12 + BigEndian32(&b[at]));
+            continue;
+        }
+        at += frame;
+    }
+    return result;
 }

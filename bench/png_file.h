@@ -36,3 +36,9 @@ bool LoadPngFile(const std::string& path, PngFile& file, std::string& error);
 // The *.png files of a folder, sorted by name; names that start with
 // skipPrefix (when not empty) are left out.
 std::vector<std::string> ListPngFiles(const std::string& folder, const std::string& skipPrefix);
+
+// The same file with its first run of IDAT chunks replaced by chunks of
+// chunkBytes data bytes (the last one shorter), every other chunk kept in
+// place, named `name`: the form libpng writes by default (8 KiB chunks),
+// for the decoders' cost of going from chunk to chunk.
+PngFile WithIdatChunksOf(const PngFile& file, uint32_t chunkBytes, const std::string& name);

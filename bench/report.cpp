@@ -122,16 +122,18 @@ void PrintEncodeTable(const std::vector<EncodeMeasurement>& rows, const std::vec
     const int component = LibraryIndex(libraries, "component");
     const int base = LibraryIndex(libraries, "libpng");
     std::puts("### Encoding (zlib level 7, window 15, memory level 8, default strategy; median ms, bytes)\n");
-    PrintHeader({"File", "Filters", "component ms", "libpng ms", "time ratio", "component bytes", "libpng bytes",
-                 "size ratio", "reads back (component / libpng)", "rounds"});
+    PrintHeader({"File", "Filters", "image data MiB", "component ms", "libpng ms", "time ratio", "component bytes",
+                 "libpng bytes", "size ratio", "reads back (component / libpng)", "rounds"});
     for (const auto& m : rows) {
         size_t c = size_t(component), b = size_t(base);
         auto check = [&](size_t lib) { return m.seconds[lib] < 0 ? "n/a" : m.readsBack[lib] ? "yes" : "NO"; };
         std::string readsBack = std::string(check(c)) + " / " + check(b);
-        PrintRow({m.name, m.settings, Milliseconds(m.seconds[c]), Milliseconds(m.seconds[b]),
+        char mib[32];
+        std::snprintf(mib, sizeof mib, "%.2f", double(m.imageDataBytes) / (1 << 20));
+        PrintRow({m.name, m.settings, mib, Milliseconds(m.seconds[c]), Milliseconds(m.seconds[b]),
                   RatioText(TimeRatio(m, c, b)), m.bytes[c] ? std::to_string(m.bytes[c]) : "n/a",
                   m.bytes[b] ? std::to_string(m.bytes[b]) : "n/a",
-                  RatioText(Ratio(double(m.bytes[c]), double(m.bytes[b]))), readsBack, std::to_string(m.rounds)});
+                  RatioText(Ratio(double(m.bytes[c]), double(m.bytes[b])), 4), readsBack, std::to_string(m.rounds)});
     }
     std::puts("");
 }
@@ -164,10 +166,12 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
     const int zlibRaw = LibraryIndex(decoders, "zlib raw");
     const int filters = LibraryIndex(decoders, "zlib raw + filters");
     std::vector<double> toLibpng, toZlib, toZlibRaw, filtersToZlib;
+    double suiteToLibpng = -1;
     int64_t heapMax = -1;
     for (const auto& m : decode) {
         double r = Ratio(m.seconds[component], m.seconds[libpng]);
         if (r >= 0) toLibpng.push_back(r);
+        if (m.name == "PngSuite") suiteToLibpng = r;
         r = Ratio(m.seconds[component], m.seconds[zlib]);
         if (r >= 0) toZlib.push_back(r);
         r = zlibRaw >= 0 ? Ratio(m.seconds[component], m.seconds[size_t(zlibRaw)]) : -1;
@@ -176,43 +180,55 @@ void PrintSummary(const std::vector<DecodeMeasurement>& decode, const std::vecto
         if (r >= 0) filtersToZlib.push_back(r);
         heapMax = std::max(heapMax, m.heapBeyondResult[component]);
     }
+    // Encoding with the default settings (Sub), apart by the size of the
+    // image data: from 1 MiB on the component deflates in blocks on several
+    // threads; libpng's stream is zlib's single stream at the same level.
     const size_t encComponent = size_t(LibraryIndex(encoders, "component"));
     const size_t encLibpng = size_t(LibraryIndex(encoders, "libpng"));
-    std::vector<double> encodeTime, encodeSize;
+    const uint64_t kLargeImageData = uint64_t(1) << 20;
+    std::vector<double> largeTime, largeSize, smallTime, smallSize;
     for (const auto& m : encode) {
         if (m.settings != std::string("Sub")) continue;
+        const bool large = m.imageDataBytes >= kLargeImageData;
         double r = TimeRatio(m, encComponent, encLibpng);
-        if (r >= 0) encodeTime.push_back(r);
+        if (r >= 0) (large ? largeTime : smallTime).push_back(r);
         r = Ratio(double(m.bytes[encComponent]), double(m.bytes[encLibpng]));
-        if (r >= 0) encodeSize.push_back(r);
+        if (r >= 0) (large ? largeSize : smallSize).push_back(r);
     }
-    auto line = [](const char* what, double value, const char* target, bool met) {
-        std::printf("| %s | %s | %s | %s |\n", what, RatioText(value, 3).c_str(), target,
+    auto line = [](const char* what, double value, const char* target, bool met, int decimals = 3) {
+        std::printf("| %s | %s | %s | %s |\n", what, RatioText(value, decimals).c_str(), target,
                     value < 0 ? "n/a" : met ? "met" : "missed");
+    };
+    auto reference = [](const char* what, double value, int decimals = 3) {
+        if (value >= 0) std::printf("| %s | %s | (for reference) | |\n", what, RatioText(value, decimals).c_str());
+    };
+    auto lowest = [](const std::vector<double>& values) {
+        return values.empty() ? -1 : *std::min_element(values.begin(), values.end());
     };
     std::puts("### Component against the targets\n");
     std::puts("| Measure | This run | Target | |");
     std::puts("|---|--:|---|---|");
-    double median = MedianOf(toLibpng), worst = MaxOf(toLibpng), worstZlib = MaxOf(toZlib);
-    line("decode time / libpng, median", median, "<= 0.85", median <= 0.85);
-    line("decode time / libpng, worst file", worst, "<= 1.00", worst <= 1.0);
-    line("decode time / zlib alone, worst file", worstZlib, "<= 1.25", worstZlib <= 1.25);
-    const double medianZlib = MedianOf(toZlib);
-    std::printf("| decode time / zlib alone, median | %s | (for reference) | |\n", RatioText(medianZlib, 3).c_str());
-    const double worstRaw = MaxOf(toZlibRaw);
-    if (worstRaw >= 0)
-        std::printf("| decode time / zlib raw (no Adler-32), worst file | %s | (for reference) | |\n",
-                    RatioText(worstRaw, 3).c_str());
-    const double worstFilters = MaxOf(filtersToZlib);
-    if (worstFilters >= 0)
-        std::printf("| zlib raw + filters / zlib alone, worst file (the floor below the component) | %s | (for reference) | |\n",
-                    RatioText(worstFilters, 3).c_str());
-    double timeWorst = MaxOf(encodeTime);
-    line("encode time / libpng (Sub), worst file", timeWorst, "<= 1.00", timeWorst <= 1.0);
-    double sizeLow = encodeSize.empty() ? -1 : *std::min_element(encodeSize.begin(), encodeSize.end());
-    double sizeHigh = MaxOf(encodeSize);
-    line("encode size / libpng (Sub), lowest", sizeLow, "0.99 to 1.01", sizeLow >= 0.99);
-    line("encode size / libpng (Sub), highest", sizeHigh, "0.99 to 1.01", sizeHigh >= 0 && sizeHigh <= 1.01);
-    std::printf("| decode heap beyond the image storage, largest | %s KiB | < 1024 KiB | %s |\n\n",
-                KiB(heapMax).c_str(), heapMax < 0 ? "n/a" : heapMax < 1024 * 1024 ? "met" : "missed");
+    const double median = MedianOf(toLibpng), worst = MaxOf(toLibpng), medianZlib = MedianOf(toZlib);
+    line("decode time / libpng, median", median, "<= 0.45", median <= 0.45);
+    line("decode time / libpng, worst file or group", worst, "<= 0.60", worst <= 0.60);
+    line("decode time / zlib alone, median", medianZlib, "<= 0.80", medianZlib <= 0.80);
+    line("decode time / libpng, PngSuite group", suiteToLibpng, "<= 0.50", suiteToLibpng <= 0.50);
+    std::printf("| decode heap beyond the image storage, largest | %s KiB | < 1024 KiB | %s |\n", KiB(heapMax).c_str(),
+                heapMax < 0 ? "n/a" : heapMax < 1024 * 1024 ? "met" : "missed");
+    const double largeTimeWorst = MaxOf(largeTime), largeSizeWorst = MaxOf(largeSize);
+    line("encode time / libpng (Sub), image data >= 1 MiB, worst file", largeTimeWorst, "<= 0.55",
+         largeTimeWorst <= 0.55);
+    line("encode size / libpng's single zlib stream (Sub), image data >= 1 MiB, largest", largeSizeWorst,
+         "<= 1.005", largeSizeWorst <= 1.005, 4);
+    const double smallSizeLow = lowest(smallSize), smallSizeHigh = MaxOf(smallSize);
+    line("encode size / libpng (Sub), image data < 1 MiB, lowest", smallSizeLow, "1.0000 (the same stream)",
+         smallSizeLow == 1.0, 4);
+    line("encode size / libpng (Sub), image data < 1 MiB, largest", smallSizeHigh, "1.0000 (the same stream)",
+         smallSizeHigh == 1.0, 4);
+    reference("encode time / libpng (Sub), image data < 1 MiB, worst file (the same zlib work)", MaxOf(smallTime));
+    reference("decode time / zlib alone, worst file or group", MaxOf(toZlib));
+    reference("decode time / zlib raw (no Adler-32), worst file or group", MaxOf(toZlibRaw));
+    reference("zlib raw + filters / zlib alone, worst file or group (the floor below the component)",
+              MaxOf(filtersToZlib));
+    std::puts("");
 }

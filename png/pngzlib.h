@@ -13,6 +13,7 @@
 
 class TStream;
 class TChunkIDAT;
+class TBlockDeflate;
 
 // ---------------------------------------------------------------- reading
 constexpr int32_t InflateInputBytes = 65535;
@@ -99,14 +100,25 @@ struct TDeflateContext {
     // loops stop at it instead of waiting for progress that never comes.
     int Result = Z_OK;
     // The Adler-32 value of the bytes fed so far (zlib deflates raw; the
-    // wrapper is written around its output).
+    // wrapper is written around its output); with Blocks, that of the whole
+    // input once FlushDeflate has combined the blocks'.
     uint32_t Adler = 1;
+    // Set by StartBlockDeflate: the input is deflated in blocks on several
+    // threads instead of by Zlib; owned, released by EndDeflate.
+    TBlockDeflate* Blocks = nullptr;
 };
 
 // Returns the result of zlib's deflateInit2 (Z_OK when deflate started).
 int StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes,
                  TDeflateContext& context);
 void EndDeflate(TDeflateContext& context);
+// After StartDeflate, before the first byte is fed: the inputBytes bytes
+// that follow are cut into blocks deflated side by side on a small pool of
+// threads (on the calling thread where there is a single core), which join
+// into one zlib stream; it differs from the single stream's bytes and is a
+// little larger. The blocks, and so the output, depend on the input alone.
+// Returns Z_OK, or zlib's error when the blocks' streams do not start.
+int StartBlockDeflate(TDeflateContext& context, uint8_t level, uint64_t inputBytes);
 // Feeds bytes to the deflate stream, emitting a full IDAT chunk whenever the
 // output buffer fills.
 void DeflateToIdat(TDeflateContext& context, const uint8_t* data, uint32_t count);

@@ -1,11 +1,13 @@
 // The writing half of the zlib binding: one deflate stream whose output
 // leaves as a run of IDAT chunks of a fixed size, and whole-buffer deflate
 // for compressed text.
+#include <algorithm>
 #include <cstring>
 
 #include "png/core/bytes.h"
 #include "png/core/chunk_frame.h"
 #include "png/encode/adler.h"
+#include "png/encode/block_deflate.h"
 #include "png/encode/encode.h"
 #include "png/pngzlib.h"
 
@@ -39,13 +41,38 @@ void EmitBuffer(TDeflateContext& context) {
     context.Zlib.avail_out = context.BufferBytes;
 }
 
-// Puts bytes of the zlib wrapper into the output buffer, emitting it as a
-// chunk whenever it fills (as after every deflate call), so that zlib
-// always finds room.
-void PutWrapperBytes(TDeflateContext& context, const uint8_t* bytes, int count) {
-    for (int i = 0; i < count; ++i) {
-        *context.Zlib.next_out++ = bytes[i];
-        if (--context.Zlib.avail_out == 0) EmitBuffer(context);
+// Puts bytes of the zlib wrapper or of deflated blocks into the output
+// buffer, emitting it as a chunk whenever it fills (as after every deflate
+// call), so that zlib always finds room.
+void PutBytes(TDeflateContext& context, const uint8_t* bytes, size_t count) {
+    z_stream& zlib = context.Zlib;
+    while (count > 0) {
+        const size_t n = std::min<size_t>(count, zlib.avail_out);
+        std::memcpy(zlib.next_out, bytes, n);
+        zlib.next_out += n;
+        zlib.avail_out -= uInt(n);
+        bytes += n;
+        count -= n;
+        if (zlib.avail_out == 0) EmitBuffer(context);
+    }
+}
+
+// Ends the single stream: only a full buffer leaves as a chunk, so that
+// every chunk but the last is full. False, with the result kept, when zlib
+// fails.
+bool FinishStream(TDeflateContext& context) {
+    z_stream& zlib = context.Zlib;
+    zlib.next_in = nullptr;
+    zlib.avail_in = 0;
+    for (;;) {
+        const int result = deflate(&zlib, Z_FINISH);
+        if (result == Z_STREAM_END) return true;
+        if (result < 0) {
+            context.Result = result;
+            return false;
+        }
+        // Z_OK under Z_FINISH: more output is waiting.
+        if (zlib.avail_out == 0) EmitBuffer(context);
     }
 }
 }  // namespace
@@ -63,18 +90,34 @@ int StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes, TDef
     if (result == Z_OK) {
         uint8_t header[2];
         ZlibHeader(level, header);
-        PutWrapperBytes(context, header, 2);
+        PutBytes(context, header, 2);
     }
     return result;
 }
 
 void EndDeflate(TDeflateContext& context) {
+    delete context.Blocks;
+    context.Blocks = nullptr;
     deflateEnd(&context.Zlib);
     FreeEncodeBuffer(context.Output);
 }
 
+int StartBlockDeflate(TDeflateContext& context, uint8_t level, uint64_t inputBytes) {
+    auto sink = [&context](const uint8_t* bytes, size_t count) { PutBytes(context, bytes, count); };
+    context.Blocks = new TBlockDeflate(level, inputBytes, DeflateThreadCount(), sink);
+    const int result = context.Blocks->Start();
+    // The blocks have streams of their own: the single stream's memory goes.
+    if (result == Z_OK) deflateEnd(&context.Zlib);
+    return result;
+}
+
 void DeflateToIdat(TDeflateContext& context, const uint8_t* data, uint32_t count) {
     if (context.Result < 0) return;
+    if (context.Blocks) {
+        context.Blocks->Feed(data, count);
+        context.Result = context.Blocks->Result();
+        return;
+    }
     context.Adler = UpdateAdler32(context.Adler, data, count);
     z_stream& zlib = context.Zlib;
     zlib.next_in = const_cast<Bytef*>(data);
@@ -95,23 +138,17 @@ void DeflateToIdat(TDeflateContext& context, const uint8_t* data, uint32_t count
 
 void FlushDeflate(TDeflateContext& context) {
     if (context.Result < 0) return;
-    z_stream& zlib = context.Zlib;
-    zlib.next_in = nullptr;
-    zlib.avail_in = 0;
-    for (;;) {
-        const int result = deflate(&zlib, Z_FINISH);
-        if (result == Z_STREAM_END) break;
-        if (result < 0) {
-            context.Result = result;
-            return;
-        }
-        // Z_OK under Z_FINISH: more output is waiting. Only a full buffer
-        // leaves as a chunk, so that every chunk but the last is full.
-        if (zlib.avail_out == 0) EmitBuffer(context);
+    if (context.Blocks) {
+        context.Blocks->Finish();
+        context.Result = context.Blocks->Result();
+        if (context.Result < 0) return;
+        context.Adler = context.Blocks->Adler();
+    } else if (!FinishStream(context)) {
+        return;
     }
     uint8_t trailer[4];
     WriteBe32(trailer, context.Adler);
-    PutWrapperBytes(context, trailer, 4);
+    PutBytes(context, trailer, 4);
     EmitBuffer(context);  // the rest as the last chunk
 }
 

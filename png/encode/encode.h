@@ -30,6 +30,11 @@ TPassPacker SelectPassPacker(uint8_t colorType, uint8_t bitDepth);
 // itself.
 TRowPacker SelectSimdRowPacker(uint8_t colorType, uint8_t bitDepth, bool identityGamma);
 
+// Bytes of the image data a write feeds to deflate: every scanline with its
+// filter-type byte, of the whole image or of the seven Adam7 passes
+// (interlace 1); 0 for any other interlace method, which writes none.
+uint64_t FilteredImageBytes(int32_t width, int32_t height, uint8_t colorType, uint8_t bitDepth, uint8_t interlace);
+
 // A row buffer of the encoder (zero-filled when asked); the toolkit's
 // out-of-memory error when it cannot be had. Freed with FreeEncodeBuffer.
 uint8_t* AllocateEncodeBuffer(size_t size, bool zeroed);

@@ -20,6 +20,18 @@ void EncodeRawRow(TChunkIDAT* chunk, TDeflateContext& context) {
 
 }  // namespace
 
+uint64_t FilteredImageBytes(int32_t width, int32_t height, uint8_t colorType, uint8_t bitDepth, uint8_t interlace) {
+    auto rows = [&](int32_t columns, int32_t count) -> uint64_t {
+        if (columns <= 0 || count <= 0) return 0;  // a pass without columns or rows sends nothing
+        return uint64_t(ScanlineLength(columns, colorType, bitDepth) + 1) * uint64_t(count);
+    };
+    if (interlace == 0) return rows(width, height);
+    if (interlace != 1) return 0;
+    uint64_t total = 0;
+    for (int pass = 0; pass < Adam7PassCount; ++pass) total += rows(PassWidth(pass, width), PassHeight(pass, height));
+    return total;
+}
+
 void TChunkIDAT::EncodeSequential(TStream*, TDeflateContext& context) {
     // The image writer refuses formats without a packer before it starts.
     TRowPacker pack = SelectRowPacker(ImageHeader->ColorType, ImageHeader->BitDepth);

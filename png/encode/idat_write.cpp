@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "png/encode/block_deflate.h"
 #include "png/encode/encode.h"
 #include "png/filter/filter.h"
 #include "png/pngzlib.h"
@@ -74,6 +75,11 @@ bool TChunkIDAT::WriteBody(TStream* stream) {
     const int started = StartDeflate(stream, level, chunkBytes, run.Context);
     run.Started = true;
     if (started != Z_OK) owner->Fail<EPngError>(EPngDeflateInitText);
+    // Large images are deflated in blocks on several threads.
+    const uint64_t dataBytes =
+        FilteredImageBytes(Width, Height, header->ColorType, header->BitDepth, owner->InterlaceOnWrite);
+    if (dataBytes >= BlockDeflateMinBytes && StartBlockDeflate(run.Context, level, dataBytes) != Z_OK)
+        owner->Fail<EPngError>(EPngDeflateInitText);
 
     switch (owner->InterlaceOnWrite) {
         case 0: EncodeSequential(stream, run.Context); break;

@@ -76,11 +76,15 @@ std::vector<uint32_t> IdatLengths(const std::vector<ChunkRecord>& chunks) {
     return lengths;
 }
 
-bool InflateImageData(const std::vector<ChunkRecord>& chunks, Bytes& raw) {
+Bytes JoinedImageData(const std::vector<ChunkRecord>& chunks) {
     Bytes joined;
     for (const ChunkRecord& chunk : chunks)
         if (chunk.Type == "IDAT") joined.insert(joined.end(), chunk.Data.begin(), chunk.Data.end());
-    return InflateAll(joined, raw);
+    return joined;
+}
+
+bool InflateImageData(const std::vector<ChunkRecord>& chunks, Bytes& raw) {
+    return InflateAll(JoinedImageData(chunks), raw);
 }
 
 }  // namespace testsupport

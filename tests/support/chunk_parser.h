@@ -31,6 +31,8 @@ std::vector<std::string> ChunkSequence(const std::vector<ChunkRecord>& chunks);
 std::vector<std::pair<std::string, Bytes>> AncillaryContent(const std::vector<ChunkRecord>& chunks);
 // The data lengths of the IDAT chunks, in order.
 std::vector<uint32_t> IdatLengths(const std::vector<ChunkRecord>& chunks);
+// The data of all IDAT chunks, one after the other.
+Bytes JoinedImageData(const std::vector<ChunkRecord>& chunks);
 // The concatenated data of all IDAT chunks, inflated; false when it is not
 // one complete zlib stream (trailing bytes included).
 bool InflateImageData(const std::vector<ChunkRecord>& chunks, Bytes& raw);

@@ -3,7 +3,9 @@
 // gets what the same work gives on one thread. The images carry many gAMA
 // values (more than the gamma-table cache keeps, so its entries are
 // replaced while other threads read theirs) and two are large enough for
-// the recycled pixel blocks of the GDI layer to pass between threads. Run
+// the recycled pixel blocks of the GDI layer to pass between threads and
+// for the encoder to deflate their image data in blocks on its own worker
+// threads (1 MiB or more), several such writes at once. Run
 // under ThreadSanitizer by the test command, this is also the race check of
 // the process-wide state below the component.
 #include <gtest/gtest.h>

@@ -1,0 +1,107 @@
+// Deflating a large image's data in blocks on several threads: the input is
+// cut into blocks, each deflated raw by its own zlib stream primed with the
+// 32 KiB of input before it and ended with a full flush (the last with the
+// stream's end), so that the blocks, put one after the other, form one
+// valid deflate stream; the Adler-32 value of the whole input is combined
+// from the blocks'. Internal to the PNG component.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include <zlib.h>
+
+class TWorkerPool;
+
+// Image data of this many bytes or more (the filtered rows with their
+// filter-type bytes) is deflated in blocks; smaller data in one stream.
+constexpr uint64_t BlockDeflateMinBytes = uint64_t(1) << 20;
+
+// The size of each block follows from the compression of the blocks at
+// least BlockLag places before it, never from timing, so that the output
+// depends on the data alone. That also bounds the blocks being deflated at
+// once to BlockLag, so more threads than that would have nothing to do.
+constexpr unsigned BlockLag = 2;
+constexpr unsigned MaxDeflateThreads = BlockLag;
+
+// How many threads the block deflate of one image uses: none where the
+// process may run on a single core (the blocks are then deflated on the
+// thread that feeds them, to the same bytes), else MaxDeflateThreads.
+unsigned DeflateThreadCount();
+// Replaces the automatic count (threads >= 0; -1 restores it), so that tests
+// can run the threaded and the single-core path on any machine.
+void SetDeflateThreadCount(int threads);
+
+// The size of the first BlockLag blocks, and the least size of every block
+// but the last: an eighth of the input, within 256 KiB to 1 MiB.
+size_t BaseBlockBytes(uint64_t inputBytes);
+// The size wanted for a later block, from what the blocks before it took in
+// and gave out: large enough for about 4 KiB of output (a cut between
+// blocks costs some 20 to 30 bytes), at least baseBytes, at most 8 MiB.
+size_t WantedBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes);
+// The size of the next block: the `left` bytes still to come cut into equal
+// blocks, as many as make each nearest the wanted size (one when fewer than
+// one and a half wanted sizes are left), but at least baseBytes.
+size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseBytes);
+
+class TBlockDeflate {
+public:
+    // Receives the deflated blocks, in order, on the thread that feeds.
+    using TSink = std::function<void(const uint8_t* bytes, size_t count)>;
+
+    // inputBytes: how many bytes will be fed (it sets the block sizes).
+    TBlockDeflate(uint8_t level, uint64_t inputBytes, unsigned threads, TSink sink);
+    // Waits for the blocks being deflated and releases everything.
+    ~TBlockDeflate();
+    TBlockDeflate(const TBlockDeflate&) = delete;
+    TBlockDeflate& operator=(const TBlockDeflate&) = delete;
+
+    // Initialises the zlib streams: Z_OK, or zlib's error.
+    int Start();
+    // Takes bytes of input; hands deflated blocks to the sink as they are done.
+    void Feed(const uint8_t* data, size_t count);
+    // Deflates the rest as the last block and hands every block to the sink.
+    void Finish();
+    // Z_OK, or the first zlib error of a block (no later block reaches the sink).
+    int Result() const { return Failure; }
+    // The Adler-32 value of the input of the blocks handed to the sink,
+    // combined from the blocks' own (each computed on its worker).
+    uint32_t Adler() const { return Adler32; }
+
+private:
+    struct TBlock;
+    // Two blocks deflating, one waiting for the one before it to be
+    // handed on, one filling: a worker that finishes early finds its next
+    // block ready.
+    static constexpr unsigned SlotCount = BlockLag + 2;
+
+    TBlock& Slot(uint64_t index);
+    void BeginBlock();
+    void DecideSize(TBlock& block);
+    void Submit(TBlock& block, bool last);
+    void Deflate(TBlock& block);
+    void WaitFor(TBlock& block);
+    void Deliver(TBlock& block);
+
+    const uint8_t Level;
+    const uint64_t InputBytes;
+    const size_t BaseBytes;
+    TSink Sink;
+    std::unique_ptr<TBlock[]> Slots;
+    const unsigned Threads;
+    uint64_t Filling = 0;    // the index of the block being filled
+    uint64_t Delivered = 0;  // blocks handed to the sink
+    uint64_t FedBytes = 0;
+    // What the blocks before Filling - BlockLag + 1 took in and gave out.
+    uint64_t CountedBlocks = 0, CountedInput = 0, CountedOutput = 0;
+    int Failure = Z_OK;
+    uint32_t Adler32 = 1;
+    std::mutex Lock;
+    std::condition_variable Done;
+    // Last, so that its threads end before the blocks they work on go.
+    std::unique_ptr<TWorkerPool> Pool;
+};

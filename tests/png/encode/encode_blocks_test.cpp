@@ -1,0 +1,308 @@
+// Large images deflated in blocks on several threads: the blocks join into
+// one valid zlib stream that reads back as the image, the IDAT run keeps its
+// shape, the output does not depend on the number of threads, is close in
+// size to zlib's single stream, and a write that fails half-way leaves no
+// thread behind. Images below the threshold keep zlib's own single stream.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "png/encode/block_deflate.h"
+#include "png/encode/encode.h"
+#include "png/pngimage.h"
+#include "png/pngzlib.h"
+#include "support/chunk_parser.h"
+#include "support/libpng_reader.h"
+#include "support/png_builder.h"
+#include "support/png_io.h"
+#include "support/sample_image.h"
+#include "support/zlib_stream.h"
+
+using namespace testsupport;
+
+namespace {
+
+// Sets the thread count of the block deflate for one test.
+class ThreadCount {
+public:
+    explicit ThreadCount(int threads) { SetDeflateThreadCount(threads); }
+    ~ThreadCount() { SetDeflateThreadCount(-1); }
+};
+
+// Bytes that compress about as well as a photo: a gradient with a little
+// noise, so that Sub leaves small, varied differences.
+Bytes PhotoLikeBytes(size_t count, uint32_t seed) {
+    Bytes bytes = NoiseBytes(count, seed);
+    for (size_t i = 0; i < count; ++i) bytes[i] = uint8_t(i / 7 + (i >> 12) + (bytes[i] & 15));
+    return bytes;
+}
+
+// A PNG file of photo-like samples (16-bit ones with a low byte of 0, as
+// the component writes them back), filter None, compressed at level 1.
+Bytes PhotoLikePng(uint32_t width, uint32_t height, uint8_t colorType, uint8_t bitDepth, bool adam7 = false) {
+    SampleImage image{width, height, bitDepth, colorType, {}};
+    const Bytes values = PhotoLikeBytes(size_t(width) * height * size_t(image.Channels()), width + height);
+    for (uint8_t value : values) image.Samples.push_back(bitDepth == 16 ? uint16_t(value << 8) : value);
+    PngBuilder builder;
+    builder.Ihdr(width, height, bitDepth, colorType, adam7 ? 1 : 0);
+    if (colorType == 3) {
+        Bytes palette;
+        for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+        builder.Chunk("PLTE", palette);
+    }
+    const Bytes data = RawImageData(image, adam7, [](int) { return uint8_t(0); });
+    return builder.ImageData(data, {}, 1).Iend().Build();
+}
+
+Bytes JoinedImageData(const Bytes& file) { return testsupport::JoinedImageData(ParseChunks(file)); }
+
+// Feeds the input through StartBlockDeflate in pieces of `piece` bytes,
+// announcing `announced` bytes, and returns the IDAT frames (signature in
+// front).
+Bytes DeflateInBlocks(const Bytes& input, uint64_t announced, uint8_t level, uint32_t chunkBytes, size_t piece) {
+    TMemoryStream out;
+    TDeflateContext context;
+    EXPECT_EQ(StartDeflate(&out, level, chunkBytes, context), Z_OK);
+    EXPECT_EQ(StartBlockDeflate(context, level, announced), Z_OK);
+    for (size_t at = 0; at < input.size(); at += piece)
+        DeflateToIdat(context, input.data() + at, uint32_t(std::min(piece, input.size() - at)));
+    FlushDeflate(context);
+    EXPECT_EQ(context.Result, Z_OK);
+    EndDeflate(context);
+    return WithSignature(out.Memory(), size_t(out.Size()));
+}
+
+// The threads of this process, as the kernel lists them.
+size_t ProcessThreads() {
+    size_t count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// Waits (at most a second) for the thread count to come back to `expected`:
+// a joined thread may stay listed for a moment.
+size_t ThreadsSettledAt(size_t expected) {
+    size_t now = ProcessThreads();
+    for (int i = 0; i < 100 && now != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        now = ProcessThreads();
+    }
+    return now;
+}
+
+// The block sizes: an eighth of the input within 256 KiB and 1 MiB at first;
+// later enough for about 4 KiB of output, within that base and 8 MiB; the
+// rest of the input in blocks of equal size nearest that.
+TEST(BlockDeflate, BlockSizes) {
+    EXPECT_EQ(BaseBlockBytes(1u << 20), 256u << 10);
+    EXPECT_EQ(BaseBlockBytes(4u << 20), 512u << 10);
+    EXPECT_EQ(BaseBlockBytes(3000000), 375000u);
+    EXPECT_EQ(BaseBlockBytes(100u << 20), 1u << 20);
+    struct {
+        uint64_t In, Out;
+        size_t Base, Expected;
+    } wanted[] = {
+        {1000000, 600000, 1 << 20, 1 << 20},       // photo-like: the base
+        {2000000, 20000, 256 << 10, 409600},        // 100 : 1 gives 400 KiB
+        {3u << 20, 1u << 10, 256 << 10, 8u << 20},  // 3072 : 1 is capped at 8 MiB
+        {1u << 20, 0, 256 << 10, 8u << 20},         // no output counted yet
+    };
+    for (const auto& c : wanted) EXPECT_EQ(WantedBlockBytes(c.In, c.Out, c.Base), c.Expected) << c.In << " / " << c.Out;
+    struct {
+        uint64_t Wanted, Left;
+        size_t Base, Expected;
+    } split[] = {
+        {1000, 10000, 500, 1000},   // ten blocks of the wanted size
+        {1000, 10400, 500, 1040},   // ten blocks, a little larger
+        {1000, 10600, 500, 964},    // eleven blocks, a little smaller
+        {1000, 1400, 500, 1400},    // less than one and a half: all of it
+        {1000, 1600, 500, 800},     // two halves
+        {1000, 1600, 900, 900},     // but never below the base
+        {1000, 0, 500, 500},        // more input than announced: the base
+    };
+    for (const auto& c : split)
+        EXPECT_EQ(SplitBlockBytes(c.Wanted, c.Left, c.Base), c.Expected) << c.Wanted << " of " << c.Left;
+}
+
+// Whatever the input, the piece sizes, the level, the announced length and
+// the thread count, the blocks form one zlib stream (zlib checks the
+// Adler-32 trailer) of exactly the input, in IDAT chunks all full but the
+// last; the bytes do not depend on the thread count or the pieces.
+TEST(BlockDeflate, JoinsIntoOneZlibStream) {
+    Bytes zeros(3u << 20, 0);
+    const Bytes photo = PhotoLikeBytes(2500000, 5);
+    const Bytes noise = NoiseBytes(1u << 20, 6);
+    const Bytes noisePlusOne = NoiseBytes((1u << 20) + 1, 6);
+    struct Case {
+        const char* Name;
+        const Bytes* Input;
+        uint64_t Announced;
+        uint8_t Level;
+    };
+    const Case cases[] = {
+        {"photo-like, level 7", &photo, photo.size(), 7},
+        {"photo-like, level 1", &photo, photo.size(), 1},
+        {"photo-like, level 9", &photo, photo.size(), 9},
+        {"noise, stored (level 0)", &noisePlusOne, noisePlusOne.size(), 0},
+        {"noise, four full base blocks", &noise, noise.size(), 6},
+        {"zeros: blocks grow", &zeros, zeros.size(), 7},
+        {"fewer bytes than announced", &photo, photo.size() * 2, 7},
+        {"more bytes than announced", &photo, 1u << 20, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const Bytes reference = DeflateInBlocks(*c.Input, c.Announced, c.Level, 65535, 100000);
+        {
+            ThreadCount none(0);
+            EXPECT_EQ(DeflateInBlocks(*c.Input, c.Announced, c.Level, 65535, 4099), reference);
+        }
+        bool complete = false;
+        const std::vector<ChunkRecord> chunks = ParseChunks(reference, &complete);
+        ASSERT_TRUE(complete);
+        ASSERT_FALSE(chunks.empty());
+        for (size_t i = 0; i + 1 < chunks.size(); ++i) ASSERT_EQ(chunks[i].Data.size(), 65535u) << "chunk " << i;
+        Bytes raw;
+        ASSERT_TRUE(InflateImageData(chunks, raw));
+        EXPECT_TRUE(raw == *c.Input);
+        EXPECT_NE(JoinedImageData(reference), Compress(*c.Input, c.Level)) << "not deflated in blocks";
+    }
+}
+
+// Each block is primed with the 32 KiB before it: data that repeats every
+// 4099 bytes costs about as much as in zlib's single stream, where blocks
+// that start without the bytes before them would each repeat the pattern
+// as literals.
+TEST(BlockDeflate, BlocksSeeTheInputBeforeThem) {
+    const Bytes pattern = NoiseBytes(4099, 8);
+    Bytes input;
+    while (input.size() < (3u << 20)) input.insert(input.end(), pattern.begin(), pattern.end());
+    const size_t single = Compress(input, 7).size();
+    const Bytes blocks = JoinedImageData(DeflateInBlocks(input, input.size(), 7, 65535, 65536));
+    EXPECT_LE(blocks.size(), single + single / 50) << "single stream " << single;
+}
+
+TEST(BlockDeflate, RefusesALevelZlibRefuses) {
+    TMemoryStream out;
+    TDeflateContext context;
+    ASSERT_EQ(StartDeflate(&out, 7, 1000, context), Z_OK);
+    EXPECT_EQ(StartBlockDeflate(context, 10, 2u << 20), Z_STREAM_ERROR);
+    EndDeflate(context);
+    EXPECT_EQ(context.Blocks, nullptr);
+}
+
+// The images written: each reads back through libpng as the file it was
+// loaded from, and its IDAT run is full chunks and a last one. From 1 MiB
+// of image data on, the stream is not zlib's single stream, and at most
+// 0.5 % larger for photo-like data; below, it is zlib's own.
+TEST(BlockDeflate, LargeImagesReadBackThroughLibpng) {
+    struct Case {
+        const char* Name;
+        Bytes File;
+        bool Blocks;
+    };
+    const Case cases[] = {
+        {"RGBA 8", PhotoLikePng(640, 420, 6, 8), true},
+        {"RGB 16", PhotoLikePng(500, 400, 2, 16), true},
+        {"grey 8, 1 MiB of image data exactly", PhotoLikePng(1023, 1024, 0, 8), true},
+        {"grey 8, one row less", PhotoLikePng(1023, 1023, 0, 8), false},
+        {"palette 8", PhotoLikePng(1200, 1000, 3, 8), true},
+        {"RGB 8 Adam7", PhotoLikePng(700, 520, 2, 8, true), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto png = LoadPng(c.File);
+        const Bytes written = WritePng(*png);
+        const LibpngImage decoded = ReadWithLibpng(written);
+        ASSERT_TRUE(decoded.Ok) << decoded.Error;
+        EXPECT_TRUE(decoded.Warnings.empty());
+        EXPECT_TRUE(decoded.Pixels == ReadWithLibpng(c.File).Pixels);
+
+        const std::vector<ChunkRecord> chunks = ParseChunks(written);
+        const std::vector<uint32_t> lengths = IdatLengths(chunks);
+        for (size_t i = 0; i + 1 < lengths.size(); ++i) EXPECT_EQ(lengths[i], 65535u) << "chunk " << i;
+        Bytes filtered;
+        ASSERT_TRUE(InflateImageData(chunks, filtered));
+        const TChunkIHDR* header = png->HeaderChunk();
+        ASSERT_EQ(filtered.size(), FilteredImageBytes(int32_t(header->Width), int32_t(header->Height),
+                                                      header->ColorType, header->BitDepth, png->InterlaceOnWrite));
+        const Bytes single = Compress(filtered, 7);
+        const Bytes joined = JoinedImageData(written);
+        if (c.Blocks) {
+            EXPECT_GE(filtered.size(), 1u << 20);
+            EXPECT_NE(joined, single);
+            EXPECT_LE(double(joined.size()), double(single.size()) * 1.005) << "single stream " << single.size();
+        } else {
+            EXPECT_EQ(joined, single);
+        }
+    }
+}
+
+// No thread, one, or the automatic count: the same file.
+TEST(BlockDeflate, TheFileDoesNotDependOnTheThreads) {
+    auto png = LoadPng(PhotoLikePng(800, 500, 6, 8));
+    const Bytes automatic = WritePng(*png);
+    for (int threads : {0, 1, 2}) {
+        ThreadCount count(threads);
+        EXPECT_EQ(WritePng(*png), automatic) << threads << " threads";
+    }
+}
+
+// Separate images written at the same time on separate threads, each with
+// its own pool, give the files written one after the other.
+TEST(BlockDeflate, SeparateImagesOnSeparateThreads) {
+    const Bytes files[] = {PhotoLikePng(600, 450, 6, 8), PhotoLikePng(900, 400, 2, 8),
+                           PhotoLikePng(700, 520, 2, 8, true)};
+    std::vector<Bytes> expected;
+    std::vector<std::unique_ptr<TPNGObject>> images;  // two objects of each file
+    for (const Bytes& file : files) {
+        images.push_back(LoadPng(file));
+        expected.push_back(WritePng(*images.back()));
+        images.push_back(LoadPng(file));
+    }
+    std::vector<Bytes> results(images.size());
+    std::vector<std::thread> writers;
+    for (size_t i = 0; i < images.size(); ++i)
+        writers.emplace_back([&, i] {
+            TMemoryStream out;
+            images[i]->WriteToStream(&out);
+            results[i].assign(out.Memory(), out.Memory() + out.Size());
+        });
+    for (std::thread& writer : writers) writer.join();
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i] == expected[i / 2]) << i;
+}
+
+// A stream whose writes fail once enough bytes went in.
+class FailingStream : public TMemoryStream {
+public:
+    explicit FailingStream(int64_t limit) : Limit(limit) {}
+    int64_t Write(const void* buffer, int64_t count) override {
+        if (Size() + count > Limit) throw EWriteError("disk full");
+        return TMemoryStream::Write(buffer, count);
+    }
+
+private:
+    int64_t Limit;
+};
+
+// A write that fails while blocks are being deflated raises the stream's
+// error, and its threads end with it.
+TEST(BlockDeflate, AFailedWriteLeavesNoThreadBehind) {
+    auto png = LoadPng(PhotoLikePng(1000, 600, 6, 8));
+    const size_t before = ProcessThreads();
+    for (int64_t limit : {100, 200000, 1000000}) {
+        FailingStream out(limit);
+        EXPECT_THROW(png->WriteToStream(&out), EWriteError) << limit;
+    }
+    WritePng(*png);
+    EXPECT_EQ(ThreadsSettledAt(before), before);
+}
+
+}  // namespace
