@@ -81,9 +81,10 @@ PNG_SSE41 inline __m128i Predict(__m128i a, __m128i b, __m128i c) {
     }
 }
 
-// The filtered pixel plus its prediction, modulo 256.
+// The filtered pixel plus its prediction, modulo 256: both below 256 in
+// every lane, so adding the bytes leaves each high byte 0.
 PNG_SSE41 inline __m128i Reconstruct(__m128i filtered, __m128i prediction) {
-    return _mm_and_si128(_mm_add_epi16(filtered, prediction), _mm_set1_epi16(0xFF));
+    return _mm_add_epi8(filtered, prediction);
 }
 
 // One scanline of `whole` bytes of whole pixels; the first pixel's left and
@@ -163,9 +164,9 @@ PNG_SSE41 inline void ScatterPixels(uint8_t* const* base, int32_t t, int32_t wid
     }
 }
 
-// The lanes of the group's scanlines by filter type (Paeth where none is set).
+// The lanes of the group's scanlines by filter type (None where none is set).
 struct TLaneTypes {
-    __m128i Average, Sub, Up, None;
+    __m128i Average, Paeth, Sub, Up;
 };
 
 // The prediction for every scanline of the group: Average or Paeth for all
@@ -178,13 +179,16 @@ PNG_SSE41 inline __m128i PredictMixed(__m128i a, __m128i b, __m128i c, const TLa
         (void)lanes;
         return Predict<Type>(a, b, c);
     } else {
-        __m128i p = _mm_blendv_epi8(Predict<ftPaeth>(a, b, c), Predict<ftAverage>(a, b, c), lanes.Average);
-        if constexpr (Type < 0) {
-            p = _mm_blendv_epi8(p, a, lanes.Sub);
-            p = _mm_blendv_epi8(p, b, lanes.Up);
-            p = _mm_andnot_si128(lanes.None, p);
+        const __m128i average = Predict<ftAverage>(a, b, c);
+        if constexpr (Type == 0) {
+            return _mm_blendv_epi8(Predict<ftPaeth>(a, b, c), average, lanes.Average);
+        } else {
+            // Each lane's prediction masked by its type and the rest joined:
+            // all but Paeth's part is ready before Paeth is.
+            const __m128i others = _mm_or_si128(_mm_and_si128(average, lanes.Average),
+                                                _mm_or_si128(_mm_and_si128(a, lanes.Sub), _mm_and_si128(b, lanes.Up)));
+            return _mm_or_si128(_mm_and_si128(Predict<ftPaeth>(a, b, c), lanes.Paeth), others);
         }
-        return p;
     }
 }
 
@@ -213,6 +217,43 @@ PNG_SSE41 inline void GroupStep(uint8_t* const* base, const uint8_t* prev, int32
     c = b;
 }
 
+// Four steps of a group of 2-byte pixels at once, all four scanlines within
+// their pixels (t from 3 to width - 4): each scanline's filtered pixels of
+// the four steps come in one load, are turned from rows into steps, and go
+// back out the same way, instead of one pixel per scanline and step.
+template <int Type>
+PNG_SSE41 inline void GroupBlock(uint8_t* const* base, const uint8_t* prev, int32_t t, __m128i& x, __m128i& c,
+                                 const TLaneTypes& lanes) {
+    auto load = [&](int k) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base[k] + 2 * t)); };
+    const __m128i r01 = _mm_unpacklo_epi16(load(0), load(1)), r23 = _mm_unpacklo_epi16(load(2), load(3));
+    const __m128i s01 = _mm_unpacklo_epi32(r01, r23), s23 = _mm_unpackhi_epi32(r01, r23);
+    const __m128i filtered[4] = {_mm_cvtepu8_epi16(s01), _mm_cvtepu8_epi16(_mm_unpackhi_epi64(s01, s01)),
+                                 _mm_cvtepu8_epi16(s23), _mm_cvtepu8_epi16(_mm_unpackhi_epi64(s23, s23))};
+    // The first scanline's up neighbours of the four steps, one per lane pair.
+    const __m128i above = _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(prev + 2 * t)));
+    __m128i done[4];
+    for (int j = 0; j < 4; ++j) {
+        __m128i fromAbove;
+        switch (j) {  // step j's up neighbour in the top lane pair
+            case 0: fromAbove = _mm_slli_si128(above, 12); break;
+            case 1: fromAbove = _mm_slli_si128(above, 8); break;
+            case 2: fromAbove = _mm_slli_si128(above, 4); break;
+            default: fromAbove = above; break;
+        }
+        const __m128i b = _mm_alignr_epi8(x, fromAbove, 12);
+        x = done[j] = Reconstruct(filtered[j], PredictMixed<Type>(x, b, c, lanes));
+        c = b;
+    }
+    const __m128i s01Out = _mm_packus_epi16(done[0], done[1]), s23Out = _mm_packus_epi16(done[2], done[3]);
+    const __m128i low = _mm_unpacklo_epi16(s01Out, s23Out), high = _mm_unpackhi_epi16(s01Out, s23Out);
+    const __m128i rows01 = _mm_unpacklo_epi16(low, high), rows23 = _mm_unpackhi_epi16(low, high);
+    auto store = [&](int k, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(base[k] + 2 * t), v); };
+    store(0, rows01);
+    store(1, _mm_unpackhi_epi64(rows01, rows01));
+    store(2, rows23);
+    store(3, _mm_unpackhi_epi64(rows23, rows23));
+}
+
 template <int Bytes, int Type>
 PNG_SSE41 void UnfilterRowGroup(uint8_t* first, int32_t stride, const uint8_t* prev, int32_t whole,
                                 const TLaneTypes& lanes) {
@@ -226,6 +267,8 @@ PNG_SSE41 void UnfilterRowGroup(uint8_t* first, int32_t stride, const uint8_t* p
     // already finished.
     for (const int32_t head = std::min(Rows - 1, width); t < head; ++t)
         GroupStep<Bytes, Type, true>(base, prev, t, width, x, c, lanes);
+    if constexpr (Bytes == 2)
+        for (; t + 4 <= width; t += 4) GroupBlock<Type>(base, prev, t, x, c, lanes);
     for (; t < width; ++t) GroupStep<Bytes, Type, false>(base, prev, t, width, x, c, lanes);
     for (; t < width + Rows - 1; ++t) GroupStep<Bytes, Type, true>(base, prev, t, width, x, c, lanes);
 }
@@ -236,7 +279,7 @@ template <int Bytes>
 PNG_SSE41 void UnfilterGroupOfPixelSize(const uint8_t* types, uint8_t* first, int32_t stride, const uint8_t* prev,
                                         int32_t whole) {
     constexpr int Rows = 8 / Bytes;
-    int16_t average[8], sub[8], up[8], none[8];
+    int16_t average[8], paeth[8], sub[8], up[8];
     int averages = 0, paeths = 0;
     for (int k = 0; k < Rows; ++k) {
         const uint8_t type = types[k];
@@ -246,11 +289,11 @@ PNG_SSE41 void UnfilterGroupOfPixelSize(const uint8_t* types, uint8_t* first, in
             average[k * Bytes + j] = int16_t(type == ftAverage ? -1 : 0);
             sub[k * Bytes + j] = int16_t(type == ftSub ? -1 : 0);
             up[k * Bytes + j] = int16_t(type == ftUp ? -1 : 0);
-            none[k * Bytes + j] = int16_t(type == ftNone || type > ftPaeth ? -1 : 0);
+            paeth[k * Bytes + j] = int16_t(type == ftPaeth ? -1 : 0);
         }
     }
     auto load = [](const int16_t* lanes) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(lanes)); };
-    const TLaneTypes lanes{load(average), load(sub), load(up), load(none)};
+    const TLaneTypes lanes{load(average), load(paeth), load(sub), load(up)};
     auto* run = averages == Rows            ? UnfilterRowGroup<Bytes, ftAverage>
                 : paeths == Rows            ? UnfilterRowGroup<Bytes, ftPaeth>
                 : averages + paeths == Rows ? UnfilterRowGroup<Bytes, 0>
