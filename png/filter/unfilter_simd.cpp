@@ -169,10 +169,13 @@ struct TLaneTypes {
     __m128i Average, Paeth, Sub, Up;
 };
 
-// The prediction for every scanline of the group: Average or Paeth for all
-// of them (Type), a mix of the two (Type 0), or any mix (Type -1), where
-// scanlines of Sub, Up, None or the unknown types (their bytes stand as
-// they are) sit among those with Average and Paeth.
+// The kinds of group besides those of one type (Average or Paeth for all
+// scanlines): a mix of the two, any mix, where scanlines of Sub, Up, None or
+// the unknown types (their bytes stand as they are) sit among those with
+// Average and Paeth, and any mix without Paeth.
+constexpr int AverageAndPaeth = 0, AnyMix = -1, AnyMixButPaeth = -2;
+
+// The prediction for every scanline of the group of kind Type.
 template <int Type>
 PNG_SSE41 inline __m128i PredictMixed(__m128i a, __m128i b, __m128i c, const TLaneTypes& lanes) {
     if constexpr (Type > 0) {
@@ -180,13 +183,14 @@ PNG_SSE41 inline __m128i PredictMixed(__m128i a, __m128i b, __m128i c, const TLa
         return Predict<Type>(a, b, c);
     } else {
         const __m128i average = Predict<ftAverage>(a, b, c);
-        if constexpr (Type == 0) {
+        if constexpr (Type == AverageAndPaeth) {
             return _mm_blendv_epi8(Predict<ftPaeth>(a, b, c), average, lanes.Average);
         } else {
             // Each lane's prediction masked by its type and the rest joined:
             // all but Paeth's part is ready before Paeth is.
             const __m128i others = _mm_or_si128(_mm_and_si128(average, lanes.Average),
                                                 _mm_or_si128(_mm_and_si128(a, lanes.Sub), _mm_and_si128(b, lanes.Up)));
+            if constexpr (Type == AnyMixButPaeth) return others;
             return _mm_or_si128(_mm_and_si128(Predict<ftPaeth>(a, b, c), lanes.Paeth), others);
         }
     }
@@ -296,8 +300,9 @@ PNG_SSE41 void UnfilterGroupOfPixelSize(const uint8_t* types, uint8_t* first, in
     const TLaneTypes lanes{load(average), load(paeth), load(sub), load(up)};
     auto* run = averages == Rows            ? UnfilterRowGroup<Bytes, ftAverage>
                 : paeths == Rows            ? UnfilterRowGroup<Bytes, ftPaeth>
-                : averages + paeths == Rows ? UnfilterRowGroup<Bytes, 0>
-                                            : UnfilterRowGroup<Bytes, -1>;
+                : averages + paeths == Rows ? UnfilterRowGroup<Bytes, AverageAndPaeth>
+                : paeths == 0               ? UnfilterRowGroup<Bytes, AnyMixButPaeth>
+                                            : UnfilterRowGroup<Bytes, AnyMix>;
     run(first + 1, stride, prev + 1, whole, lanes);
 }
 
