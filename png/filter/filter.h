@@ -23,12 +23,19 @@ bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, 
 // Undoes the filters of several of `available` consecutive scanlines
 // (filter-type byte first, stride bytes apart), the first against prev,
 // each next one against the one before, at once where a SIMD path takes
-// them: eight scanlines of 1-byte pixels or four of 2-byte pixels, at least
+// them: eight scanlines of 1-byte pixels or eight or four of 2-byte pixels, at least
 // half of them with Average or Paeth, four of 3- or 4-byte pixels all with
 // Average, or two of wider ones, both with Average or Paeth. Returns how many it undid; 0, having changed nothing,
 // where there is no such path for them.
 int32_t UnfilterScanlinesAhead(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
                                int32_t scanlineBytes, int32_t pixelBytes);
+
+// Undoes the filters of eight consecutive scanlines of 2-byte pixels
+// (filter-type byte first, stride bytes apart), the first against prev,
+// at once where at least half of them use Average or Paeth and a SIMD path
+// takes them. Returns 8; 0, having changed nothing, otherwise.
+int32_t UnfilterWideGroup(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
+                          int32_t scanlineBytes, int32_t pixelBytes);
 
 // Undoes Average for four consecutive scanlines of 3- or 4-byte pixels
 // (filter-type byte first, stride bytes apart), the first against prev,

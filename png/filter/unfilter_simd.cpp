@@ -366,6 +366,7 @@ bool UnfilterScanlinePair(uint8_t* first, uint8_t* second, const uint8_t* prev, 
 
 int32_t UnfilterScanlinesAhead(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
                                int32_t scanlineBytes, int32_t pixelBytes) {
+    if (const int32_t done = UnfilterWideGroup(first, stride, available, prev, scanlineBytes, pixelBytes)) return done;
     // Groups of 1- and 2-byte pixels (scanlines of whole pixels), where at
     // least half of the group has Average or Paeth: the scanlines of other
     // types among them go along in their lanes, so that a Sub scanline here

@@ -155,6 +155,55 @@ TEST(Unfilter, PaethAgreesWithThePredictorForEveryNeighbourTriple) {
     }
 }
 
+// Eight scanlines unfiltered as the decoder does (several at once where a
+// path takes them, the rest one by one) give back what the filters of the
+// standard were given: each pattern of filter types (mixes with and without
+// Paeth, unknown types, one type throughout) at widths below, at and around
+// multiples of the pixels a register holds.
+TEST(Unfilter, GroupsOfScanlinesAgreeWithTheFilterOfTheStandard) {
+    constexpr int Rows = 8;
+    const uint8_t patterns[][Rows] = {{3, 4, 1, 2, 0, 3, 4, 3}, {3, 1, 3, 2, 3, 0, 1, 3}, {4, 4, 4, 4, 4, 4, 4, 4},
+                                      {3, 3, 3, 3, 3, 3, 3, 3}, {4, 3, 5, 4, 3, 1, 255, 3}, {1, 1, 2, 3, 4, 3, 4, 3}};
+    uint32_t seed = 12345;
+    auto random = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (int pixelBytes : {1, 2})
+        for (int32_t width : {1, 2, 7, 8, 9, 11, 12, 13, 16, 21, 64})
+            for (const auto& types : patterns) {
+                SCOPED_TRACE(testing::Message() << pixelBytes << "-byte pixels, width " << width << ", types "
+                                                << testing::PrintToString(Bytes(types, types + Rows)));
+                const int32_t scanline = width * pixelBytes, stride = scanline + 1;
+                std::vector<Bytes> raw(Rows + 1, Bytes(size_t(scanline)));
+                for (Bytes& row : raw)
+                    for (uint8_t& byte : row) byte = random();
+                Bytes rows;  // the scanline above the group, then the group
+                rows.push_back(0);
+                rows.insert(rows.end(), raw[0].begin(), raw[0].end());
+                for (int r = 0; r < Rows; ++r) {
+                    const Bytes filtered = FilterScanline(types[r], raw[r + 1], raw[r], pixelBytes);
+                    rows.insert(rows.end(), filtered.begin(), filtered.end());
+                }
+                TPNGObject png;
+                TChunkIDAT idat(&png);
+                idat.ScanlineBytes = scanline;
+                idat.PixelBytes = pixelBytes;
+                for (int r = 0; r < Rows;) {
+                    uint8_t* row = &rows[size_t(r + 1) * size_t(stride)];
+                    const int32_t done = UnfilterScanlinesAhead(row, stride, Rows - r, row - stride, scanline, pixelBytes);
+                    if (done == 0) {
+                        idat.RowBuffers[0] = row - stride;
+                        idat.RowBuffers[1] = row;
+                        idat.CurrentRow = 1;
+                        idat.Unfilter();
+                    }
+                    r += std::max(done, 1);
+                }
+                idat.RowBuffers[0] = idat.RowBuffers[1] = nullptr;
+                for (int r = 0; r < Rows; ++r)
+                    EXPECT_EQ(Bytes(rows.begin() + (r + 1) * stride + 1, rows.begin() + (r + 2) * stride), raw[r + 1])
+                        << "scanline " << r;
+            }
+}
+
 // Runs of scanlines with one filter type, whole images and Adam7 passes,
 // for every pixel size, decode as libpng decodes them; the sequences mix
 // runs of Average and Paeth with single scanlines of the other types.
