@@ -23,6 +23,7 @@ TCpuFeatures ProbeCpuFeatures() {
     features.Ssse3 = __builtin_cpu_supports("ssse3");
     features.Sse41 = __builtin_cpu_supports("sse4.1");
     features.Pclmul = __builtin_cpu_supports("pclmul") && features.Sse2;
+    features.Avx2 = __builtin_cpu_supports("avx2");
 #else
     (void)SimdTurnedOff;
 #endif

@@ -25,6 +25,7 @@ struct TCpuFeatures {
     bool Ssse3 = false;
     bool Sse41 = false;
     bool Pclmul = false;
+    bool Avx2 = false;  // with the operating system saving the 256-bit registers
 };
 
 // Probes the processor and reads the environment.

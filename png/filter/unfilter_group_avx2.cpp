@@ -187,16 +187,11 @@ PNG_AVX2 void UnfilterGroupOfTypes(const uint8_t* types, uint8_t* first, int32_t
     (withPaeth ? WideGroup<true> : WideGroup<false>)(rows, prev, width, lanes);
 }
 
-bool HasAvx2() {
-    static const bool avx2 = CpuFeatures().Enabled && __builtin_cpu_supports("avx2");
-    return avx2;
-}
-
 }  // namespace
 
 int32_t UnfilterWideGroup(uint8_t* first, int32_t stride, int32_t available, const uint8_t* prev,
                           int32_t scanlineBytes, int32_t pixelBytes) {
-    if (pixelBytes != 2 || scanlineBytes % 2 != 0 || available < Rows || !HasAvx2()) return 0;
+    if (pixelBytes != 2 || scanlineBytes % 2 != 0 || available < Rows || !CpuFeatures().Avx2) return 0;
     uint8_t types[Rows];
     int32_t slow = 0;
     for (int k = 0; k < Rows; ++k) {

@@ -4,6 +4,7 @@
 // the processor's own CPUID bits give it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -16,7 +17,7 @@
 
 namespace {
 
-bool AllAbsent(const TCpuFeatures& f) { return !f.Sse2 && !f.Ssse3 && !f.Sse41 && !f.Pclmul; }
+bool AllAbsent(const TCpuFeatures& f) { return !f.Sse2 && !f.Ssse3 && !f.Sse41 && !f.Pclmul && !f.Avx2; }
 
 // Sets the environment variable for the scope, and puts it back.
 class ScopedSimdSetting {
@@ -57,7 +58,18 @@ constexpr bool SimdBuilt() {
 #endif
 }
 
-// The features the processor reports through CPUID leaf 1.
+#if defined(__x86_64__)
+// The operating system's extended-state mask (only read where OSXSAVE is set).
+uint64_t Xcr0() {
+    uint32_t low = 0, high = 0;
+    __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    return (uint64_t(high) << 32) | low;
+}
+#endif
+
+// The features the processor reports through CPUID leaves 1 and 7; AVX2
+// only where the operating system saves the 256-bit registers (OSXSAVE, and
+// XCR0 with the SSE and AVX state bits).
 TCpuFeatures ProcessorFeatures() {
     TCpuFeatures f;
 #if defined(__x86_64__)
@@ -67,6 +79,9 @@ TCpuFeatures ProcessorFeatures() {
         f.Ssse3 = ecx & (1u << 9);
         f.Sse41 = ecx & (1u << 19);
         f.Pclmul = ecx & (1u << 1);
+        const bool osSavesYmm = (ecx & (1u << 27)) && (Xcr0() & 6) == 6;
+        unsigned eax7 = 0, ebx7 = 0, ecx7 = 0, edx7 = 0;
+        f.Avx2 = osSavesYmm && __get_cpuid_count(7, 0, &eax7, &ebx7, &ecx7, &edx7) && (ebx7 & (1u << 5));
     }
 #endif
     return f;
@@ -77,6 +92,7 @@ void ExpectSame(const TCpuFeatures& got, const TCpuFeatures& want) {
     EXPECT_EQ(got.Ssse3, want.Ssse3);
     EXPECT_EQ(got.Sse41, want.Sse41);
     EXPECT_EQ(got.Pclmul, want.Pclmul);
+    EXPECT_EQ(got.Avx2, want.Avx2);
 }
 
 TEST(CpuFeatures, OffInTheEnvironmentTurnsEveryFeatureOff) {
