@@ -43,9 +43,17 @@ bool ParseDibInfo(const BITMAPINFO* info, DibFormat& format) {
         // The table follows the header, whose size biSize gives.
         const auto* colours = reinterpret_cast<const uint8_t*>(info) + h.biSize;
         format.table.resize(count);
+        Rgb* table = format.table.data();
         for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* q = colours + 4 * i;  // blue, green, red, reserved
-            format.table[i] = q[0] | (uint32_t(q[1]) << 8) | (uint32_t(q[2]) << 16);
+            // Blue, green, red, reserved: on a little-endian machine the
+            // entry read as one word, without its top byte (a loop the
+            // compiler turns into vector code).
+            uint32_t quad;
+            std::memcpy(&quad, colours + 4 * i, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+            quad = __builtin_bswap32(quad);
+#endif
+            table[i] = quad & 0xFFFFFFu;
         }
     }
     return true;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 #include <unordered_set>
@@ -52,7 +53,7 @@ auto WithRegistry(F&& f) {
 //
 // Under AddressSanitizer a cached block is poisoned whole, and a block in
 // use past the size asked for (a reused block may be up to twice as large).
-struct LargeBlock {
+struct PixelBlock {
     void* memory;
     size_t size;
 };
@@ -63,8 +64,8 @@ constexpr int LiveSlots = 64;  // large blocks beyond these are just not recycle
 constexpr int CachedSlots = 2;
 
 struct BlockState {
-    LargeBlock live[LiveSlots];
-    LargeBlock cached[CachedSlots];  // cached[0] is the older
+    PixelBlock live[LiveSlots];
+    PixelBlock cached[CachedSlots];  // cached[0] is the older
     bool closed;                      // the process is ending: no more caching
 };
 
@@ -76,7 +77,7 @@ std::mutex& BlockLock() {
     return *lock;
 }
 
-void ReleaseBlock(LargeBlock block) {
+void ReleaseBlock(PixelBlock block) {
     if (!block.memory) return;
     UnpoisonMemory(block.memory, block.size);
     std::free(block.memory);
@@ -84,70 +85,71 @@ void ReleaseBlock(LargeBlock block) {
 
 struct BlockCacheOwner {
     ~BlockCacheOwner() {
-        LargeBlock cached[CachedSlots];
+        PixelBlock cached[CachedSlots];
         {
             std::lock_guard<std::mutex> hold(BlockLock());
             blocks.closed = true;
             for (int k = 0; k < CachedSlots; ++k) {
                 cached[k] = blocks.cached[k];
-                blocks.cached[k] = LargeBlock{nullptr, 0};
+                blocks.cached[k] = PixelBlock{nullptr, 0};
             }
         }
-        for (const LargeBlock& block : cached) ReleaseBlock(block);
+        for (const PixelBlock& block : cached) ReleaseBlock(block);
     }
 };
 
 BlockCacheOwner blockCacheOwner;
 
-// The functions below run under BlockLock.
+// The functions below run under BlockLock; TakeCached and Cache also keep
+// the small blocks of each thread (below), which need no lock.
 
 void TrackLive(void* memory, size_t size) {
-    for (LargeBlock& slot : blocks.live)
+    for (PixelBlock& slot : blocks.live)
         if (!slot.memory) {
-            slot = LargeBlock{memory, size};
+            slot = PixelBlock{memory, size};
             return;
         }
 }
 
-// A cached block of size bytes up to twice bytes, the smallest; removed
-// from the cache.
-LargeBlock TakeCached(size_t bytes) {
+// A cached block of size bytes up to twice bytes, or up to slack bytes
+// more, the smallest; removed from the cache.
+PixelBlock TakeCached(PixelBlock (&cached)[CachedSlots], size_t bytes, size_t slack = 0) {
     int best = -1;
     for (int k = 0; k < CachedSlots; ++k) {
-        const LargeBlock& block = blocks.cached[k];
-        if (block.memory && block.size >= bytes && block.size / 2 <= bytes &&
-            (best < 0 || block.size < blocks.cached[best].size))
+        const PixelBlock& block = cached[k];
+        if (block.memory && block.size >= bytes && (block.size / 2 <= bytes || block.size - bytes <= slack) &&
+            (best < 0 || block.size < cached[best].size))
             best = k;
     }
-    if (best < 0) return LargeBlock{nullptr, 0};
-    const LargeBlock taken = blocks.cached[best];
-    for (int k = best; k + 1 < CachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
-    blocks.cached[CachedSlots - 1] = LargeBlock{nullptr, 0};
+    if (best < 0) return PixelBlock{nullptr, 0};
+    const PixelBlock taken = cached[best];
+    for (int k = best; k + 1 < CachedSlots; ++k) cached[k] = cached[k + 1];
+    cached[CachedSlots - 1] = PixelBlock{nullptr, 0};
     return taken;
 }
 
 // Keeps the block; returns the block it displaces (to be freed), if any.
-LargeBlock Cache(LargeBlock block) {
-    if (blocks.cached[CachedSlots - 1].memory) {
-        const LargeBlock oldest = blocks.cached[0];
-        for (int k = 0; k + 1 < CachedSlots; ++k) blocks.cached[k] = blocks.cached[k + 1];
-        blocks.cached[CachedSlots - 1] = block;
+PixelBlock Cache(PixelBlock (&cached)[CachedSlots], PixelBlock block) {
+    if (cached[CachedSlots - 1].memory) {
+        const PixelBlock oldest = cached[0];
+        for (int k = 0; k + 1 < CachedSlots; ++k) cached[k] = cached[k + 1];
+        cached[CachedSlots - 1] = block;
         return oldest;
     }
-    for (LargeBlock& slot : blocks.cached)
+    for (PixelBlock& slot : cached)
         if (!slot.memory) {
             slot = block;
             break;
         }
-    return LargeBlock{nullptr, 0};
+    return PixelBlock{nullptr, 0};
 }
 
 // Removes the block from the live list; its size, or 0 when it is not there.
 size_t UntrackLive(void* memory) {
-    for (LargeBlock& slot : blocks.live)
+    for (PixelBlock& slot : blocks.live)
         if (slot.memory == memory) {
             const size_t size = slot.size;
-            slot = LargeBlock{nullptr, 0};
+            slot = PixelBlock{nullptr, 0};
             return size;
         }
     return 0;
@@ -168,20 +170,89 @@ void* FreshZeroed(size_t bytes) {
     return memory;
 }
 
+// Recycling of small pixel blocks (below MinRecycledBytes): the last two
+// freed on each thread are kept and handed out again, zeroed, as large ones
+// are, so that a small image's bitmap and alpha plane come from the blocks
+// its predecessor freed. Zeroing a few kilobytes costs much less than
+// calloc, which at these sizes first sorts malloc's free lists. A free
+// learns the size from malloc (a block of malloc_usable_size below
+// MinRecycledBytes is small). Per thread, so no lock: a block freed on
+// another thread than its own is kept by that thread. The state is plain
+// data like the large blocks'; the owner, made when a thread first keeps a
+// block, empties the cache when the thread ends.
+struct SmallBlockState {
+    PixelBlock cached[CachedSlots];  // cached[0] is the older
+    bool closed;                      // the thread is ending: no more caching
+};
+
+thread_local SmallBlockState smallBlocks;
+
+// A kept small block serves any request it holds with at most this much to
+// spare, besides those of half its size or more.
+constexpr size_t SmallBlockSlack = 64 * 1024;
+
+struct SmallBlockOwner {
+    bool made = false;
+    ~SmallBlockOwner() {
+        smallBlocks.closed = true;
+        for (PixelBlock& block : smallBlocks.cached) {
+            ReleaseBlock(block);
+            block = PixelBlock{nullptr, 0};
+        }
+    }
+};
+
+thread_local SmallBlockOwner smallBlockOwner;
+
+// The size of a block from malloc, 0 where the system does not tell it.
+size_t MallocBlockSize(void* memory) {
+#if defined(__GLIBC__)
+    return malloc_usable_size(memory);
+#else
+    (void)memory;
+    return 0;
+#endif
+}
+
+// A kept small block for bytes, zeroed; null when none fits.
+void* TakeSmall(size_t bytes) {
+    if (smallBlocks.closed) return nullptr;
+    const PixelBlock block = TakeCached(smallBlocks.cached, bytes, SmallBlockSlack);
+    if (!block.memory) return nullptr;
+    UnpoisonMemory(block.memory, bytes);
+    std::memset(block.memory, 0, bytes);  // the caller owns only the first bytes
+    return block.memory;
+}
+
+// Keeps a small block of size bytes (or frees it where the thread is ending).
+void KeepSmall(void* memory, size_t size) {
+    if (smallBlocks.closed) {
+        std::free(memory);
+        return;
+    }
+    smallBlockOwner.made = true;  // makes the owner, so the thread's end empties the cache
+    PoisonMemory(memory, size);
+    ReleaseBlock(Cache(smallBlocks.cached, PixelBlock{memory, size}));
+}
+
 }  // namespace
 
 void* AllocateZeroed(size_t bytes) {
-    if (bytes < MinRecycledBytes || bytes > MaxRecycledBytes) return FreshZeroed(bytes);
-    LargeBlock block{nullptr, 0};
+    if (bytes < MinRecycledBytes) {
+        void* kept = TakeSmall(bytes);
+        return kept ? kept : FreshZeroed(bytes);
+    }
+    if (bytes > MaxRecycledBytes) return FreshZeroed(bytes);
+    PixelBlock block{nullptr, 0};
     {
         std::lock_guard<std::mutex> hold(BlockLock());
-        if (!blocks.closed) block = TakeCached(bytes);
+        if (!blocks.closed) block = TakeCached(blocks.cached, bytes);
     }
     if (block.memory) {
         UnpoisonMemory(block.memory, bytes);
         std::memset(block.memory, 0, bytes);  // the caller owns only the first bytes
     } else {
-        block = LargeBlock{FreshZeroed(bytes), bytes};
+        block = PixelBlock{FreshZeroed(bytes), bytes};
         if (!block.memory) return nullptr;
     }
     std::lock_guard<std::mutex> hold(BlockLock());
@@ -191,13 +262,18 @@ void* AllocateZeroed(size_t bytes) {
 
 void FreeBlock(void* memory) {
     if (!memory) return;
-    LargeBlock released{memory, 0};
+    const size_t mallocSize = MallocBlockSize(memory);
+    if (mallocSize > 0 && mallocSize < MinRecycledBytes) {
+        KeepSmall(memory, mallocSize);
+        return;
+    }
+    PixelBlock released{memory, 0};
     {
         std::lock_guard<std::mutex> hold(BlockLock());
         const size_t size = UntrackLive(memory);
         if (size && !blocks.closed) {
             PoisonMemory(memory, size);
-            released = Cache(LargeBlock{memory, size});
+            released = Cache(blocks.cached, PixelBlock{memory, size});
         }
     }
     ReleaseBlock(released);

@@ -55,6 +55,7 @@
 // of one zTXt chunk inflates to at most MaxTextBytes (16 MiB).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -256,6 +257,12 @@ class TChunkIHDR : public TChunk {
     bool ReadBody(TStream* stream, const uint8_t type[4], int32_t length) override;
     bool WriteBody(TStream* stream) override;
     void CopyFrom(TChunk* source) override;
+
+    // The object, with its colour table, is larger than what glibc's
+    // per-thread cache hands out quickly: each thread keeps the memory of
+    // the last header freed for the next one.
+    static void* operator new(size_t bytes);
+    static void operator delete(void* memory, size_t bytes);
 
     // (Re)creates the zeroed storage for the current header fields.
     void AllocateImage();

@@ -1,12 +1,32 @@
 // The header chunk: the image's size and format, read, checked, written
 // and copied. It owns the image storage (image_storage.cpp).
 #include <cstring>
+#include <new>
 
 #include "png/core/bytes.h"
+#include "png/core/kept_block.h"
 #include "png/core/storage_access.h"
 #include "png/pngimage.h"
 
 CHUNK_CLASS_DEFINE(TChunkIHDR, TChunk);
+
+namespace {
+// Header objects of classes derived from TChunkIHDR may be larger; none is
+// kept beyond this.
+constexpr size_t MaxKeptHeaderBytes = 4096;
+thread_local TKeptBlock KeptHeader;
+}  // namespace
+
+void* TChunkIHDR::operator new(size_t bytes) {
+    size_t held = 0;
+    void* memory = KeptHeader.Take(bytes, held);
+    if (!memory) throw std::bad_alloc();
+    return memory;
+}
+
+void TChunkIHDR::operator delete(void* memory, size_t bytes) {
+    if (memory) KeptHeader.Return(memory, bytes, MaxKeptHeaderBytes);
+}
 
 bool TChunkIHDR::ReadBody(TStream* stream, const uint8_t type[4], int32_t length) {
     if (!TChunk::ReadBody(stream, type, length)) return false;

@@ -1,17 +1,35 @@
 // The chunk-class registry: which class reads a chunk of a given type.
+#include <cstring>
+
 #include "png/pngimage.h"
 
 TPNGPointerList* ChunkRegistry = nullptr;
 
 namespace {
+// A registered class, with its type code as one 32-bit word where the code
+// has four characters, so that looking up a type compares one word per class.
 struct TClassCell {
+    explicit TClassCell(TChunkClass chunkClass) : ChunkClass(chunkClass) {
+        const char* code = chunkClass->TypeCode();
+        FourCharacters = std::strlen(code) == 4;
+        if (FourCharacters) std::memcpy(&Code, code, 4);
+    }
+    bool Matches(const uint8_t type[4]) const {
+        if (!FourCharacters) return ChunkTypeIs(type, ChunkClass->TypeCode());
+        uint32_t word;
+        std::memcpy(&word, type, 4);
+        return word == Code;
+    }
+
     TChunkClass ChunkClass;
+    bool FourCharacters = false;
+    uint32_t Code = 0;
 };
 }  // namespace
 
 void RegisterChunkClass(TChunkClass chunkClass) {
     if (!ChunkRegistry) ChunkRegistry = new TPNGPointerList(nullptr);
-    ChunkRegistry->Append(new TClassCell{chunkClass});
+    ChunkRegistry->Append(new TClassCell(chunkClass));
 }
 
 void RegisterStandardChunks() {
@@ -38,9 +56,9 @@ TChunk* CreateChunkForType(TPNGObject* owner, const uint8_t type[4]) {
     TChunkClass chunkClass = &TChunk::ClassInfo;
     if (ChunkRegistry) {
         for (uint32_t i = 0; i < ChunkRegistry->ItemCount(); ++i) {
-            TChunkClass candidate = static_cast<TClassCell*>(ChunkRegistry->ItemAt(int32_t(i)))->ChunkClass;
-            if (ChunkTypeIs(type, candidate->TypeCode())) {
-                chunkClass = candidate;
+            const TClassCell* cell = static_cast<TClassCell*>(ChunkRegistry->ItemAt(int32_t(i)));
+            if (cell->Matches(type)) {
+                chunkClass = cell->ChunkClass;
                 break;
             }
         }

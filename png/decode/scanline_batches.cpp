@@ -5,9 +5,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "png/core/kept_block.h"
 #include "png/decode/scanline_batches.h"
 #include "png/filter/filter.h"
 #include "png/pngzlib.h"
+
+namespace {
+
+// The areas of the last run on each thread, kept for the next run where
+// they are no larger than this: allocating and freeing them costs about as
+// much as the scanlines of a tiny image.
+constexpr size_t MaxKeptAreaBytes = 256 * 1024;
+thread_local TKeptBlock KeptAreas;
+
+}  // namespace
 
 TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc)
     : Chunk_(chunk), Context_(context), Crc_(crc) {
@@ -21,7 +32,7 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
     BatchBytes_ = rows * rowBytes;
     AreaBytes_ = BatchBytes_ + std::min(BatchBytes_, ScanlineBatchBytes);
     // Both areas in one block.
-    auto* block = static_cast<uint8_t*>(std::malloc(size_t(AreaBytes_) * 2));
+    auto* block = static_cast<uint8_t*>(KeptAreas.Take(size_t(AreaBytes_) * 2, BlockBytes_));
     if (!block) throw EOutOfMemory(SOutOfMemory);
     Areas_[0] = block;
     Areas_[1] = block + AreaBytes_;
@@ -31,7 +42,7 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
 TScanlineBatches::~TScanlineBatches() {
     // The chunk's row pointers point into the areas.
     Chunk_->RowBuffers[0] = Chunk_->RowBuffers[1] = nullptr;
-    std::free(Areas_[0]);
+    KeptAreas.Return(Areas_[0], BlockBytes_, MaxKeptAreaBytes);
 }
 
 void TScanlineBatches::BeginRows(int32_t rows) {

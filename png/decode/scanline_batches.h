@@ -52,6 +52,7 @@ private:
     TInflateContext& Context_;
     uint32_t& Crc_;
     uint8_t* Areas_[2] = {};
+    size_t BlockBytes_ = 0;     // the block both areas lie in
     int32_t BatchBytes_ = 0;    // whole scanlines of the widest run
     int32_t AreaBytes_ = 0;     // a batch and what may run ahead of it
     int32_t RowBytes_ = 0;      // scanline plus filter-type byte

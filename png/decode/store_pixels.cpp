@@ -129,10 +129,21 @@ PNG_COPIERS(Gray16, StoreByte<2, false>)
 void StoreRowGray2(TChunkIDAT* c, const uint8_t* s, uint8_t* d, uint8_t* a) { StoreRow2Bit<Gray2CellFactor>(c, s, d, a); }
 void StoreRowPalette2(TChunkIDAT* c, const uint8_t* s, uint8_t* d, uint8_t* a) { StoreRow2Bit<1>(c, s, d, a); }
 
+// Samples of 1 or 4 bits at every column: the source bytes ORed in whole,
+// the fill samples of the last byte left out, as the sample loop stores them.
+void StoreEveryColumnPacked(TChunkIDAT* chunk, const uint8_t* src, uint8_t* dest, int depth) {
+    const int64_t bits = int64_t(chunk->Width) * depth;
+    const int64_t whole = bits / 8;
+    for (int64_t i = 0; i < whole; ++i) dest[i] |= src[i];
+    if (const int rest = int(bits % 8)) dest[whole] |= uint8_t(src[whole] & (0xFF << (8 - rest)));
+}
+
 // Packed samples of 1, 4 or 8 bits at their own bit positions.
 void StorePassPacked(TChunkIDAT* chunk, int pass, const uint8_t* src, uint8_t* dest, uint8_t*) {
     const int32_t first = PassColumnStart[pass], step = PassColumnStep[pass];
-    switch (chunk->ImageHeader->BitDepth) {
+    const int depth = chunk->ImageHeader->BitDepth;
+    if (step == 1 && first == 0 && depth < 8) return StoreEveryColumnPacked(chunk, src, dest, depth);
+    switch (depth) {
         case 1: StoreSubByte<1, 1, 1>(chunk, src, dest, first, step); break;
         case 4: StoreSubByte<4, 4, 1>(chunk, src, dest, first, step); break;
         default: StoreByte<1, false>(chunk, src, dest, nullptr, first, step); break;

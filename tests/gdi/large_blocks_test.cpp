@@ -1,9 +1,11 @@
-// Large pixel blocks are recycled after they are freed: whatever reuses one
-// must see zeroed memory, however the block was used before, and under
+// Pixel blocks are recycled after they are freed (large ones by the process,
+// small ones by the thread that frees them): whatever reuses one must see
+// zeroed memory, however the block was used before, and under
 // AddressSanitizer touching a block past the size asked for or after it is
 // freed must be reported as with malloc's blocks.
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "gdi/sanitizer.h"
 #include "gdi_fixture.h"
@@ -70,18 +72,65 @@ TEST_F(LargeBlocks, PlanesAndBitmapsShareTheRecycledBlocksAndComeZeroed) {
 
 TEST_F(LargeBlocks, TouchingBeyondTheSizeAskedForOrAfterTheFreeIsReportedUnderAddressSanitizer) {
     if (!gdi::UnderAddressSanitizer) GTEST_SKIP() << "only an AddressSanitizer build can report it";
-    constexpr size_t kCached = size_t(4) << 20, kAsked = (size_t(3) << 20) + 5;
-    void* first = GdiAllocateZeroed(kCached);
-    ASSERT_NE(first, nullptr);
-    GdiFreeBlock(first);
-    auto* bytes = static_cast<volatile uint8_t*>(GdiAllocateZeroed(kAsked));
-    ASSERT_EQ(static_cast<void*>(const_cast<uint8_t*>(bytes)), first) << "the freed block is not reused";
-    bytes[0] = 1;
-    bytes[kAsked - 1] = 1;  // the last byte asked for is the caller's
-    EXPECT_DEATH(bytes[kAsked] = 1, "AddressSanitizer: use-after-poison");
-    EXPECT_DEATH(bytes[kCached - 1] = 1, "AddressSanitizer: use-after-poison");
-    GdiFreeBlock(const_cast<uint8_t*>(bytes));
-    EXPECT_DEATH(bytes[0] = 1, "AddressSanitizer: use-after-poison");
+    // A large block, and a small one (malloc's own size of it is at least
+    // the size asked for first).
+    const size_t cases[][2] = {{size_t(4) << 20, (size_t(3) << 20) + 5}, {3000, 2001}};
+    for (const auto& sizes : cases) {
+        const size_t kCached = sizes[0], kAsked = sizes[1];
+        SCOPED_TRACE(kCached);
+        void* first = GdiAllocateZeroed(kCached);
+        ASSERT_NE(first, nullptr);
+        GdiFreeBlock(first);
+        auto* bytes = static_cast<volatile uint8_t*>(GdiAllocateZeroed(kAsked));
+        ASSERT_EQ(static_cast<void*>(const_cast<uint8_t*>(bytes)), first) << "the freed block is not reused";
+        bytes[0] = 1;
+        bytes[kAsked - 1] = 1;  // the last byte asked for is the caller's
+        EXPECT_DEATH(bytes[kAsked] = 1, "AddressSanitizer: use-after-poison");
+        EXPECT_DEATH(bytes[kCached - 1] = 1, "AddressSanitizer: use-after-poison");
+        GdiFreeBlock(const_cast<uint8_t*>(bytes));
+        EXPECT_DEATH(bytes[0] = 1, "AddressSanitizer: use-after-poison");
+    }
+}
+
+// Small blocks freed on a thread serve that thread's next requests that fit
+// them, zeroed: the bitmap of one small image is made from the block of the
+// one before. The last two freed are kept; a block serves a request of half
+// its size or more, or with at most 64 KiB to spare. Each sequence runs on
+// a new thread, whose cache starts empty.
+TEST_F(LargeBlocks, SmallBlocksAreReusedZeroedByTheThreadThatFreedThem) {
+    struct Step {
+        size_t bytes;
+        bool reused;  // gets the block the step before freed (else another)
+    };
+    const Step steps[] = {{3000, false},  {3000, true},  {1600, true},  {40, true},  {70000, false},
+                          {140000, false}, {60000, false}, {2600, false}, {2600, true}};
+    std::thread([&] {
+        void* previous = nullptr;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.bytes);
+            void* block = GdiAllocateZeroed(step.bytes);
+            ASSERT_NE(block, nullptr);
+            if (previous) {
+                EXPECT_EQ(block == previous, step.reused);
+            }
+            EXPECT_TRUE(AllZero(block, step.bytes));
+            std::memset(block, 0xC3, step.bytes);
+            GdiFreeBlock(block);
+            previous = block;
+        }
+    }).join();
+
+    // A block made on one thread and freed on another is kept by the latter.
+    void* made = nullptr;
+    std::thread([&] { made = GdiAllocateZeroed(4000); }).join();
+    std::thread([&] {
+        std::memset(made, 0x3C, 4000);
+        GdiFreeBlock(made);
+        void* again = GdiAllocateZeroed(4000);
+        EXPECT_EQ(again, made);
+        EXPECT_TRUE(AllZero(again, 4000));
+        GdiFreeBlock(again);
+    }).join();
 }
 
 }  // namespace

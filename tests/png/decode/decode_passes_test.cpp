@@ -101,6 +101,31 @@ TEST(Adam7, FillBitsOfAPassAreIgnored) {
     EXPECT_EQ(png.HeaderChunk()->ImageRow(0)[0], 0x80);
 }
 
+// Grey of 1 and 4 bits, 3 x 2, all passes' bytes 0xFF: pass 7 alone holds
+// row 1, every column of it, and the fill bits of its last byte stay out of
+// the image too (passes 2, 3 and 5 are empty).
+TEST(Adam7, FillBitsOfTheLastPassAreIgnored) {
+    struct Case {
+        uint8_t depth;
+        Bytes raw;  // passes 1, 4, 6, 7
+        Bytes row0, row1;
+    };
+    const Case cases[] = {
+        {1, {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF}, {0xE0}, {0xE0}},
+        {4, {0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0xFF}, {0xFF, 0xF0}, {0xFF, 0xF0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.depth));
+        TPNGObject png;
+        ASSERT_EQ(ReadError(png, PngBuilder().Ihdr(3, 2, c.depth, 0, 1).ImageData(c.raw).Iend().Build()), "none");
+        const uint8_t* row0 = png.HeaderChunk()->ImageRow(0);
+        const uint8_t* row1 = png.HeaderChunk()->ImageRow(1);
+        EXPECT_EQ(Bytes(row0, row0 + c.row0.size()), c.row0);
+        EXPECT_EQ(Bytes(row1, row1 + c.row1.size()), c.row1);
+        EXPECT_EQ(row1[c.row1.size()], 0) << "the row's padding";
+    }
+}
+
 // Grey 2 bits, 8 x 2: pass 7 stores row 1 from 2 source bytes into 4
 // bitmap bytes, each cell 5 times its sample.
 TEST(Adam7, TwoBitGreyPassSevenRow) {
