@@ -63,8 +63,10 @@ bool TChunkIDAT::ReadBody(TStream* stream, const uint8_t type[4], int32_t length
 
     // The first scanline goes to row 1, against the zero row as row 0.
     CurrentRow = 1;
-    TScanlineBatches scanlines(this, context, crc);
-    if (OwnerImage->InterlaceOnWrite == 1)
+    // A large non-interlaced image is inflated ahead on a worker thread.
+    const bool adam7 = OwnerImage->InterlaceOnWrite == 1;
+    TScanlineBatches scanlines(this, context, crc, !adam7);
+    if (adam7)
         DecodeProgressive(scanlines);
     else
         DecodeSequential(scanlines);

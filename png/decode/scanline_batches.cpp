@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "png/core/kept_block.h"
+#include "png/decode/inflate_ahead.h"
 #include "png/decode/scanline_batches.h"
 #include "png/filter/filter.h"
 #include "png/pngzlib.h"
@@ -17,10 +18,13 @@ namespace {
 // much as the scanlines of a tiny image.
 constexpr size_t MaxKeptAreaBytes = 256 * 1024;
 thread_local TKeptBlock KeptAreas;
+// The areas of a run inflated ahead take at most this much: images of
+// wider scanlines are inflated on the decoding thread.
+constexpr size_t MaxAheadAreaBytes = 512 * 1024;
 
 }  // namespace
 
-TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc)
+TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc, bool ahead)
     : Chunk_(chunk), Context_(context), Crc_(crc) {
     // Never more rows than the image has (Adam7 passes have fewer rows, of
     // fewer bytes each); two at least where a scanline holds at most
@@ -31,15 +35,19 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
     const int32_t rows = std::max<int32_t>(1, std::min(std::max(fewest, ScanlineBatchBytes / rowBytes), chunk->Height));
     BatchBytes_ = rows * rowBytes;
     AreaBytes_ = BatchBytes_ + std::min(BatchBytes_, ScanlineBatchBytes);
-    // Both areas in one block.
-    auto* block = static_cast<uint8_t*>(KeptAreas.Take(size_t(AreaBytes_) * 2, BlockBytes_));
+    AheadWanted_ = ahead && context.ImageBytes >= InflateAheadMinimumBytes &&
+                   size_t(AreaBytes_) * TInflateAhead::AreaCount <= MaxAheadAreaBytes;
+    if (AheadWanted_) AreaCount_ = TInflateAhead::AreaCount;
+    // The areas in one block.
+    auto* block = static_cast<uint8_t*>(KeptAreas.Take(size_t(AreaBytes_) * AreaCount_, BlockBytes_));
     if (!block) throw EOutOfMemory(SOutOfMemory);
-    Areas_[0] = block;
-    Areas_[1] = block + AreaBytes_;
+    for (int area = 0; area < AreaCount_; ++area) Areas_[area] = block + size_t(AreaBytes_) * area;
     Next_ = End_ = block;
 }
 
 TScanlineBatches::~TScanlineBatches() {
+    // The worker writes into the areas until it has stopped.
+    Ahead_.reset();
     // The chunk's row pointers point into the areas.
     Chunk_->RowBuffers[0] = Chunk_->RowBuffers[1] = nullptr;
     KeptAreas.Return(Areas_[0], BlockBytes_, MaxKeptAreaBytes);
@@ -50,7 +58,22 @@ void TScanlineBatches::BeginRows(int32_t rows) {
     RowsLeft_ = rows;
     UnfilteredAhead_ = 0;
     Previous_ = nullptr;
+    if (AheadWanted_) {
+        AheadWanted_ = false;
+        Ahead_.reset(new TInflateAhead(Context_, Crc_, Areas_, AreaBytes_, BatchBytes_, RowBytes_, rows));
+        if (!Ahead_->Started()) Ahead_.reset();
+    }
 }
+
+void TScanlineBatches::TakeAhead() {
+    const TAheadBatch batch = Ahead_->Take();
+    Next_ = batch.Begin;
+    End_ = batch.Begin + size_t(batch.Rows) * RowBytes_;
+    SourceEnded_ = batch.SourceEnded;
+    PendingError_ = batch.Error;
+}
+
+void TScanlineBatches::StopAhead() { Ahead_.reset(); }
 
 // Less than a scanline is left: moves it to the start of the other area
 // (whose scanlines have all been handed out; the previous scanline is in
@@ -61,38 +84,27 @@ void TScanlineBatches::Refill() {
     const int32_t carried = int32_t(End_ - Next_);
     if (carried > 0) std::memcpy(dest, Next_, size_t(carried));
     Area_ = 1 - Area_;
+    const TBatchFill fill = FillBatch(Context_, Crc_, dest, carried, RowsLeft_, BatchBytes_, RowBytes_, AreaBytes_);
     Next_ = dest;
-    End_ = dest + carried;
-    const int32_t rows = std::max<int32_t>(1, std::min(RowsLeft_, BatchBytes_ / RowBytes_));
-    const int32_t wanted = rows * RowBytes_ - carried;
-
-    int32_t got;
-    try {
-        got = InflateFromIdat(Context_, End_, wanted, Crc_, AreaBytes_ - carried);
-    } catch (...) {
-        // Only the scanlines completed before the error count.
-        PendingError_ = std::current_exception();
-        SourceEnded_ = true;
-        End_ = Context_.Filled;
-        return;
-    }
-    End_ += got;
-    if (got < wanted) {
-        SourceEnded_ = true;
-        const int32_t cut = int32_t(End_ - Next_) % RowBytes_;
-        if (cut > 0) {
-            // A scanline cut short: the rest reads as 0.
-            std::memset(End_, 0, size_t(RowBytes_ - cut));
-            End_ += RowBytes_ - cut;
-        }
-    }
+    End_ = dest + fill.Bytes;
+    SourceEnded_ = fill.SourceEnded;
+    PendingError_ = fill.Error;
 }
 
 const uint8_t* TScanlineBatches::Next() {
-    if (RowsLeft_ == 0) return nullptr;
+    if (RowsLeft_ == 0) {
+        StopAhead();
+        return nullptr;
+    }
     if (End_ - Next_ < RowBytes_) {
-        if (!PendingError_ && !SourceEnded_) Refill();
+        if (!PendingError_ && !SourceEnded_) {
+            if (Ahead_)
+                TakeAhead();
+            else
+                Refill();
+        }
         if (End_ - Next_ < RowBytes_) {
+            StopAhead();
             if (!PendingError_) return nullptr;
             std::exception_ptr error = PendingError_;
             PendingError_ = nullptr;

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <exception>
+#include <memory>
 
 #include "png/pngimage.h"
 
 struct TInflateContext;
+class TInflateAhead;
 
 // Inflates scanlines in batches of whole scanlines of about this many bytes
 // (at least one scanline, two where a scanline holds no more than this): the
@@ -26,10 +28,15 @@ constexpr int32_t ScanlineBatchBytes = 32768;
 // first scanline of a run is unfiltered against a zero row. The chunk's
 // RowBuffers point at the current and the previous scanline (null for the
 // zero row) while Unfilter runs.
+//
+// With `ahead`, a single run of a large image (InflateAheadMinimumBytes of
+// image data or more, four areas of at most 512 KiB in all) has its batches
+// inflated ahead on a worker thread (decode/inflate_ahead.h), in the four
+// areas; everything else as above.
 class TScanlineBatches {
 public:
     // Sized for scanlines of up to chunk->ScanlineBytes bytes.
-    TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc);
+    TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, uint32_t& crc, bool ahead = false);
     ~TScanlineBatches();
     TScanlineBatches(const TScanlineBatches&) = delete;
     TScanlineBatches& operator=(const TScanlineBatches&) = delete;
@@ -47,11 +54,15 @@ public:
 
 private:
     void Refill();
+    void TakeAhead();
+    // Where Next hands out nothing more: the worker, if any, has stopped.
+    void StopAhead();
 
     TChunkIDAT* Chunk_;
     TInflateContext& Context_;
     uint32_t& Crc_;
-    uint8_t* Areas_[2] = {};
+    uint8_t* Areas_[4] = {};
+    int AreaCount_ = 2;
     size_t BlockBytes_ = 0;     // the block both areas lie in
     int32_t BatchBytes_ = 0;    // whole scanlines of the widest run
     int32_t AreaBytes_ = 0;     // a batch and what may run ahead of it
@@ -64,4 +75,6 @@ private:
     bool SourceEnded_ = false;
     int32_t UnfilteredAhead_ = 0;  // scanlines after this one already unfiltered
     std::exception_ptr PendingError_;
+    bool AheadWanted_ = false;  // the first run may be inflated ahead
+    std::unique_ptr<TInflateAhead> Ahead_;
 };

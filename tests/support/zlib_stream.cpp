@@ -15,6 +15,12 @@ Bytes Compress(const Bytes& raw, int level) {
     return out;
 }
 
+size_t InflatedLength(const Bytes& zlibStart) {
+    Bytes raw;
+    InflateAll(zlibStart, raw);
+    return raw.size();
+}
+
 bool InflateAll(const Bytes& zlibStream, Bytes& raw) {
     raw.clear();
     z_stream zs = {};

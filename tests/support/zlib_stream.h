@@ -13,4 +13,8 @@ Bytes Compress(const Bytes& raw, int level = 6);
 // one (cut short, damaged, or followed by more bytes).
 bool InflateAll(const Bytes& zlibStream, Bytes& raw);
 
+// How many bytes zlib gives from the start of a stream (cut short or not),
+// with all the output room it wants.
+size_t InflatedLength(const Bytes& zlibStart);
+
 }  // namespace testsupport

@@ -24,6 +24,7 @@
 #include "support/memory_stream.h"
 #include "support/png_builder.h"
 #include "support/png_suite.h"
+#include "support/sample_image.h"
 
 using testsupport::Bytes;
 using testsupport::ReadSuiteFile;
@@ -54,25 +55,21 @@ Bytes WithGamma(const Bytes& file, uint32_t value) {
     return {};
 }
 
-// A width x height RGBA image (8 bits) of a pattern, with a gAMA chunk.
+// A width x height RGBA image (8 bits) of a pattern, with a gAMA chunk; its
+// scanlines use the five filter types in turn, so that unfiltering reads
+// the scanline before (large enough to be inflated ahead on a worker).
 Bytes LargeRgba(uint32_t width, uint32_t height, uint32_t gamma) {
-    std::vector<Bytes> rows(height);
-    for (uint32_t y = 0; y < height; ++y) {
-        rows[y].resize(size_t(width) * 4);
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t* p = &rows[y][size_t(x) * 4];
-            p[0] = uint8_t(x * 7 + y);
-            p[1] = uint8_t(y * 3);
-            p[2] = uint8_t(x ^ y);
-            p[3] = uint8_t((x + 2 * y) % 256);
-        }
-    }
+    testsupport::SampleImage image{width, height, 8, 6, {}};
+    image.Samples.reserve(size_t(width) * height * 4);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            for (uint32_t sample : {x * 7 + y, y * 3, x ^ y, (x + 2 * y) % 256}) image.Samples.push_back(uint16_t(sample & 255));
     Bytes body;
     testsupport::AppendBe32(body, gamma);
     return testsupport::PngBuilder()
         .Ihdr(width, height, 8, 6)
         .Chunk("gAMA", body)
-        .ImageData(testsupport::FilterNoneRows(rows), {}, 1)
+        .ImageData(testsupport::RawImageData(image, false), {}, 1)
         .Iend()
         .Build();
 }

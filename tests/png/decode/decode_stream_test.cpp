@@ -17,6 +17,7 @@
 #include "support/png_texts.h"
 #include "support/sample_image.h"
 #include "support/storage_view.h"
+#include "support/zlib_stream.h"
 
 using namespace testsupport;
 
@@ -206,21 +207,6 @@ TEST(ImageDataRun, RowsCompletedBeforeAZlibErrorAreStored) {
         EXPECT_EQ(StoredIndex(h, 4, 4), passes[7 + 29]);   // pass 3, row 0, pixel 1
         EXPECT_EQ(StoredIndex(h, 2, 0), 0);                // pass 4 was cut
     }
-}
-
-// How many bytes zlib gives from the start of a stream, with all the output room it wants.
-size_t InflatedLength(const Bytes& zlibStart) {
-    z_stream zs{};
-    inflateInit(&zs);
-    Bytes out(1 << 20);
-    zs.next_in = const_cast<Bytef*>(zlibStart.data());
-    zs.avail_in = uInt(zlibStart.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    inflate(&zs, Z_NO_FLUSH);
-    const size_t produced = out.size() - zs.avail_out;
-    inflateEnd(&zs);
-    return produced;
 }
 
 // The run is cut into two chunks at every point, the second with a wrong

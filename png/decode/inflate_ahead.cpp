@@ -1,0 +1,110 @@
+// Filling a batch of scanlines, on the decoding thread or ahead of it on a
+// worker thread of its own.
+#include "png/decode/inflate_ahead.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+
+#include "png/pngzlib.h"
+
+int64_t InflateAheadMinimumBytes = 1 << 20;
+
+TBatchFill FillBatch(TInflateContext& context, uint32_t& crc, uint8_t* dest, int32_t carried, int32_t rowsLeft,
+                     int32_t batchBytes, int32_t rowBytes, int32_t room) {
+    TBatchFill fill;
+    const int32_t rows = std::max<int32_t>(1, std::min(rowsLeft, batchBytes / rowBytes));
+    const int32_t wanted = rows * rowBytes - carried;
+    int32_t got;
+    try {
+        got = InflateFromIdat(context, dest + carried, wanted, crc, room - carried);
+    } catch (...) {
+        // Only the scanlines completed before the error count.
+        fill.Error = std::current_exception();
+        fill.SourceEnded = true;
+        fill.Bytes = int32_t(context.Filled - dest);
+        return fill;
+    }
+    fill.Bytes = carried + got;
+    if (got < wanted) {
+        fill.SourceEnded = true;
+        const int32_t cut = fill.Bytes % rowBytes;
+        if (cut > 0) {
+            // A scanline cut short: the rest reads as 0.
+            std::memset(dest + fill.Bytes, 0, size_t(rowBytes - cut));
+            fill.Bytes += rowBytes - cut;
+        }
+    }
+    return fill;
+}
+
+TInflateAhead::TInflateAhead(TInflateContext& context, uint32_t& crc, uint8_t* const areas[AreaCount],
+                             int32_t areaBytes, int32_t batchBytes, int32_t rowBytes, int32_t rows)
+    : Context_(context), Crc_(crc), AreaBytes_(areaBytes), BatchBytes_(batchBytes), RowBytes_(rowBytes), Rows_(rows) {
+    std::copy(areas, areas + AreaCount, Areas_);
+    try {
+        Thread_ = std::thread([this] { Work(); });
+    } catch (const std::system_error&) {
+        // Not started: the decoding thread inflates its batches itself.
+    }
+}
+
+TInflateAhead::~TInflateAhead() {
+    if (!Thread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> hold(Lock_);
+        Stopping_ = true;
+    }
+    Freed_.notify_one();
+    Thread_.join();
+}
+
+TAheadBatch TInflateAhead::Take() {
+    std::unique_lock<std::mutex> hold(Lock_);
+    Filled_.wait(hold, [this] { return Made_ > Taken_ || WorkerDone_; });
+    if (Made_ == Taken_) {
+        TAheadBatch none;
+        none.SourceEnded = true;
+        return none;
+    }
+    const TAheadBatch batch = Batches_[Taken_ % AreaCount];
+    ++Taken_;
+    hold.unlock();
+    Freed_.notify_one();
+    return batch;
+}
+
+void TInflateAhead::Work() {
+    // What the last batch held beyond its whole scanlines (less than one).
+    std::vector<uint8_t> carried(static_cast<size_t>(RowBytes_));
+    int32_t carriedBytes = 0;
+    int32_t rowsLeft = Rows_;
+    for (int64_t made = 0;; ++made) {
+        {
+            std::unique_lock<std::mutex> hold(Lock_);
+            // The area was last used by the batch AreaCount before this
+            // one: free once the batch two after that one has been taken.
+            Freed_.wait(hold, [&] { return Stopping_ || made < AreaCount || made - AreaCount + 2 < Taken_; });
+            if (Stopping_) break;
+        }
+        uint8_t* area = Areas_[made % AreaCount];
+        if (carriedBytes > 0) std::memcpy(area, carried.data(), size_t(carriedBytes));
+        const TBatchFill fill =
+            FillBatch(Context_, Crc_, area, carriedBytes, rowsLeft, BatchBytes_, RowBytes_, AreaBytes_);
+        const int32_t rows = std::min(fill.Bytes / RowBytes_, rowsLeft);
+        rowsLeft -= rows;
+        const bool last = fill.Error || fill.SourceEnded || rowsLeft == 0;
+        carriedBytes = last ? 0 : fill.Bytes - rows * RowBytes_;
+        if (carriedBytes > 0) std::memcpy(carried.data(), area + rows * RowBytes_, size_t(carriedBytes));
+        {
+            std::lock_guard<std::mutex> hold(Lock_);
+            Batches_[made % AreaCount] = TAheadBatch{area, rows, fill.SourceEnded, fill.Error};
+            Made_ = made + 1;
+            if (last) WorkerDone_ = true;
+        }
+        Filled_.notify_one();
+        if (last) return;
+    }
+    std::lock_guard<std::mutex> hold(Lock_);
+    WorkerDone_ = true;
+}
