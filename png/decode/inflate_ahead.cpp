@@ -40,7 +40,8 @@ TBatchFill FillBatch(TInflateContext& context, uint32_t& crc, uint8_t* dest, int
 
 TInflateAhead::TInflateAhead(TInflateContext& context, uint32_t& crc, uint8_t* const areas[AreaCount],
                              int32_t areaBytes, int32_t batchBytes, int32_t rowBytes, int32_t rows)
-    : Context_(context), Crc_(crc), AreaBytes_(areaBytes), BatchBytes_(batchBytes), RowBytes_(rowBytes), Rows_(rows) {
+    : Context_(context), Crc_(crc), AreaBytes_(areaBytes), BatchBytes_(batchBytes), RowBytes_(rowBytes), Rows_(rows),
+      Carried_(static_cast<size_t>(rowBytes)) {
     std::copy(areas, areas + AreaCount, Areas_);
     try {
         Thread_ = std::thread([this] { Work(); });
@@ -75,8 +76,6 @@ TAheadBatch TInflateAhead::Take() {
 }
 
 void TInflateAhead::Work() {
-    // What the last batch held beyond its whole scanlines (less than one).
-    std::vector<uint8_t> carried(static_cast<size_t>(RowBytes_));
     int32_t carriedBytes = 0;
     int32_t rowsLeft = Rows_;
     for (int64_t made = 0;; ++made) {
@@ -88,14 +87,14 @@ void TInflateAhead::Work() {
             if (Stopping_) break;
         }
         uint8_t* area = Areas_[made % AreaCount];
-        if (carriedBytes > 0) std::memcpy(area, carried.data(), size_t(carriedBytes));
+        if (carriedBytes > 0) std::memcpy(area, Carried_.data(), size_t(carriedBytes));
         const TBatchFill fill =
             FillBatch(Context_, Crc_, area, carriedBytes, rowsLeft, BatchBytes_, RowBytes_, AreaBytes_);
         const int32_t rows = std::min(fill.Bytes / RowBytes_, rowsLeft);
         rowsLeft -= rows;
         const bool last = fill.Error || fill.SourceEnded || rowsLeft == 0;
         carriedBytes = last ? 0 : fill.Bytes - rows * RowBytes_;
-        if (carriedBytes > 0) std::memcpy(carried.data(), area + rows * RowBytes_, size_t(carriedBytes));
+        if (carriedBytes > 0) std::memcpy(Carried_.data(), area + rows * RowBytes_, size_t(carriedBytes));
         {
             std::lock_guard<std::mutex> hold(Lock_);
             Batches_[made % AreaCount] = TAheadBatch{area, rows, fill.SourceEnded, fill.Error};

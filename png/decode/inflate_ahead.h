@@ -83,6 +83,9 @@ private:
     uint32_t& Crc_;
     uint8_t* Areas_[AreaCount];
     const int32_t AreaBytes_, BatchBytes_, RowBytes_, Rows_;
+    // What the last batch held beyond its whole scanlines (less than one);
+    // made here, so that the worker allocates nothing.
+    std::vector<uint8_t> Carried_;
 
     std::mutex Lock_;
     std::condition_variable Filled_;  // a batch was made, or the worker stopped
