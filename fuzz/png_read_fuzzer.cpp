@@ -8,10 +8,15 @@
 #include <cstdint>
 
 #include "app/maskextract.h"
+#include "png/decode/inflate_ahead.h"
 #include "png/pngimage.h"
 #include "support/exercise_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Inputs of odd length have their image data inflated ahead on a worker
+    // thread however small it is, those of even length as a user's would be.
+    static const int64_t defaultAhead = InflateAheadMinimumBytes;
+    InflateAheadMinimumBytes = size % 2 ? 0 : defaultAhead;
     TCustomMemoryStream stream(data, int64_t(size));
     TPNGObject png;
     try {
