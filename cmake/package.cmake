@@ -16,9 +16,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
 # Building against the component needs the zlib and libjpeg headers, and
-# ISA-L's library where the component inflates with it.
+# ISA-L's and libdeflate's libraries where the component uses them.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zlib1g-dev, libjpeg-dev")
 if(ALPHAMASK_ISAL)
   string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libisal-dev")
+endif()
+if(ALPHAMASK_LIBDEFLATE)
+  string(APPEND CPACK_DEBIAN_PACKAGE_RECOMMENDS ", libdeflate-dev")
 endif()
 include(CPack)

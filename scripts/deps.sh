@@ -13,7 +13,7 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-BUILD_PACKAGES=(build-essential cmake zlib1g-dev libisal-dev libjpeg62-turbo-dev
+BUILD_PACKAGES=(build-essential cmake zlib1g-dev libisal-dev libdeflate-dev libjpeg62-turbo-dev
                 qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev libpng-dev imagemagick pngcheck
                pkg-config dpkg-dev file desktop-file-utils)

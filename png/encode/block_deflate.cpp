@@ -10,9 +10,15 @@
 #include <cstring>
 #include <thread>
 
+#include "png/core/cpu.h"
 #include "png/encode/adler.h"
 #include "png/encode/encode.h"
+#include "png/encode/stream_join.h"
 #include "png/encode/worker_pool.h"
+
+#if ALPHAMASK_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace {
 constexpr size_t WindowBytes = size_t(1) << 15;  // the deflate window: the dictionary of a block
@@ -25,6 +31,16 @@ constexpr size_t LeastBlockBytes = size_t(256) << 10;
 constexpr size_t GreatestBaseBytes = size_t(1) << 20;
 constexpr size_t GreatestBlockBytes = size_t(8) << 20;
 constexpr uint64_t OutputPerBlock = 4 << 10;
+// libdeflate takes a block in pieces of at most this much, each its own
+// stream joined to the next: its deflate blocks then never need more input
+// than the reading side keeps for one (raw_inflater.h, MaxKeptInput).
+constexpr size_t LibdeflatePieceBytes = size_t(256) << 10;
+// Blocks whose deflated size is below this fraction of their input are
+// deflated by zlib: on such data zlib's longer matches give the smaller
+// output (libdeflate's, at the same level, come out up to a few per cent
+// larger); on all other data libdeflate's is as small or smaller and made in
+// a third to a half of the time.
+constexpr uint64_t CompressibleRatio = 8;
 
 // Grows a buffer to at least `bytes`, keeping its first `keep` bytes.
 void Reserve(uint8_t*& buffer, size_t& capacity, size_t bytes, size_t keep) {
@@ -89,12 +105,24 @@ struct TBlockDeflate::TBlock {
     uint32_t Adler = 1;  // of the block's input
     int Result = Z_OK;
     bool Busy = false;  // guarded by the lock: handed to the pool and not done
+    // How the block is deflated: by zlib alone, or by libdeflate (where a
+    // block it deflates below an eighth is deflated again by zlib when
+    // Probe is set: the first blocks, with no blocks before to go by).
+    bool Libdeflate = false;
+    bool Probe = false;
     z_stream Zlib = {};
     bool ZlibReady = false;
+    // libdeflate's compressor, and zlib's inflater with room for its output
+    // to find where each piece's stream ends.
+    struct libdeflate_compressor* Compressor = nullptr;
+    z_stream Inflater = {};
+    bool InflaterReady = false;
+    uint8_t* Scratch = nullptr;
 };
 
 TBlockDeflate::TBlockDeflate(uint8_t level, uint64_t inputBytes, unsigned threads, TSink sink)
     : Level(level),
+      UseLibdeflate(ALPHAMASK_HAVE_LIBDEFLATE && CpuFeatures().Enabled),
       InputBytes(inputBytes),
       BaseBytes(BaseBlockBytes(inputBytes)),
       Sink(std::move(sink)),
@@ -106,6 +134,11 @@ TBlockDeflate::~TBlockDeflate() {
     for (unsigned i = 0; i < SlotCount; ++i) {
         TBlock& block = Slots[i];
         if (block.ZlibReady) deflateEnd(&block.Zlib);
+        if (block.InflaterReady) inflateEnd(&block.Inflater);
+#if ALPHAMASK_HAVE_LIBDEFLATE
+        if (block.Compressor) libdeflate_free_compressor(block.Compressor);
+#endif
+        FreeEncodeBuffer(block.Scratch);
         FreeEncodeBuffer(block.Input);
         FreeEncodeBuffer(block.Output);
     }
@@ -118,6 +151,14 @@ int TBlockDeflate::Start() {
                                         Z_DEFAULT_STRATEGY);
         if (result != Z_OK) return result;
         block.ZlibReady = true;
+#if ALPHAMASK_HAVE_LIBDEFLATE
+        if (UseLibdeflate) {
+            block.Compressor = libdeflate_alloc_compressor(Level);
+            if (!block.Compressor || inflateInit2(&block.Inflater, -DeflateWindowBits) != Z_OK) return Z_MEM_ERROR;
+            block.InflaterReady = true;
+            block.Scratch = AllocateEncodeBuffer(LibdeflatePieceBytes, false);
+        }
+#endif
     }
     Pool.reset(new TWorkerPool(Threads));
     BeginBlock();
@@ -184,13 +225,7 @@ void TBlockDeflate::BeginBlock() {
 void TBlockDeflate::DecideSize(TBlock& block) {
     size_t wanted = BaseBytes;
     if (block.Index >= BlockLag) {
-        while (CountedBlocks + BlockLag <= block.Index) {
-            TBlock& done = Slot(CountedBlocks);
-            WaitFor(done);
-            CountedInput += done.Bytes;
-            CountedOutput += done.OutputBytes;
-            ++CountedBlocks;
-        }
+        CountBlocksBefore(block);
         wanted = WantedBlockBytes(CountedInput, CountedOutput, BaseBytes);
     }
     const uint64_t before = FedBytes - block.Bytes;
@@ -199,9 +234,30 @@ void TBlockDeflate::DecideSize(TBlock& block) {
     block.Target = size;
 }
 
+// Waits for the blocks at least BlockLag places before the block and adds
+// what they took in and gave out to the counts.
+void TBlockDeflate::CountBlocksBefore(const TBlock& block) {
+    while (CountedBlocks + BlockLag <= block.Index) {
+        TBlock& done = Slot(CountedBlocks);
+        WaitFor(done);
+        CountedInput += done.Bytes;
+        CountedOutput += done.OutputBytes;
+        ++CountedBlocks;
+    }
+}
+
 void TBlockDeflate::Submit(TBlock& block, bool last) {
     block.Last = last;
-    const size_t bound = deflateBound(&block.Zlib, uLong(block.Bytes)) + FlushMarginBytes;
+    // How to deflate it: from the blocks at least BlockLag places before,
+    // or by a probe for the first ones.
+    block.Libdeflate = UseLibdeflate;
+    block.Probe = UseLibdeflate && block.Index < BlockLag;
+    if (UseLibdeflate && !block.Probe) {
+        CountBlocksBefore(block);
+        block.Libdeflate = CountedOutput * CompressibleRatio >= CountedInput;
+    }
+    size_t bound = deflateBound(&block.Zlib, uLong(block.Bytes)) + FlushMarginBytes;
+    if (block.Libdeflate) bound = std::max(bound, LibdeflateBound(block.Bytes));
     if (block.OutputCapacity < bound) {
         FreeEncodeBuffer(block.Output);
         block.OutputCapacity = 0;
@@ -215,12 +271,74 @@ void TBlockDeflate::Submit(TBlock& block, bool last) {
     Pool->Run([this, &block] { Deflate(block); });
 }
 
+// The most libdeflate's pieces of a block of `bytes` can take, each joined
+// to the next.
+size_t TBlockDeflate::LibdeflateBound(size_t bytes) {
+    size_t bound = 0;
+#if ALPHAMASK_HAVE_LIBDEFLATE
+    for (size_t at = 0; at < bytes; at += LibdeflatePieceBytes)
+        bound += libdeflate_deflate_compress_bound(nullptr, std::min(LibdeflatePieceBytes, bytes - at)) + FlushMarginBytes;
+#else
+    (void)bytes;
+#endif
+    return bound;
+}
+
 // On a worker (or the feeding thread without workers): the Adler-32 value
-// of the input, then one raw deflate stream primed with the dictionary,
-// ended byte-aligned by a full flush, or by the end of the stream for the
-// last block.
+// of the input, then the block deflated, ended byte-aligned, or by the end
+// of the stream for the last block.
 void TBlockDeflate::Deflate(TBlock& block) {
     const uint32_t adler = UpdateAdler32(1, block.Input + block.Dictionary, block.Bytes);
+    size_t produced = 0;
+    int result = Z_STREAM_ERROR;
+    if (block.Libdeflate) {
+        result = DeflateWithLibdeflate(block, produced);
+        // Data this compressible comes out smaller from zlib.
+        if (result == Z_OK && block.Probe && produced * CompressibleRatio < block.Bytes) result = Z_STREAM_ERROR;
+    }
+    if (result != Z_OK) result = DeflateWithZlib(block, produced);
+    std::lock_guard<std::mutex> hold(Lock);
+    block.OutputBytes = produced;
+    block.Adler = adler;
+    block.Result = result;
+    block.Busy = false;
+    // Under the lock: once the feeding thread sees the block done, nothing
+    // here touches the object any more.
+    Done.notify_all();
+}
+
+// libdeflate's streams of the block's pieces, each but the block's very
+// last made to go on into the next. Z_OK, or an error (the block is then
+// deflated by zlib).
+int TBlockDeflate::DeflateWithLibdeflate(TBlock& block, size_t& produced) {
+#if ALPHAMASK_HAVE_LIBDEFLATE
+    const uint8_t* input = block.Input + block.Dictionary;
+    produced = 0;
+    for (size_t at = 0; at < block.Bytes || at == 0; at += LibdeflatePieceBytes) {
+        const size_t piece = std::min(LibdeflatePieceBytes, block.Bytes - at);
+        const size_t room = block.OutputCapacity - produced;
+        if (room < libdeflate_deflate_compress_bound(block.Compressor, piece) + FlushMarginBytes) return Z_BUF_ERROR;
+        size_t bytes = libdeflate_deflate_compress(block.Compressor, input + at, piece, block.Output + produced,
+                                                   room - FlushMarginBytes);
+        if (bytes == 0) return Z_BUF_ERROR;
+        const bool last = block.Last && at + piece >= block.Bytes;
+        if (!last && !ContinueDeflateStream(block.Output + produced, bytes, block.Inflater, block.Scratch,
+                                            LibdeflatePieceBytes))
+            return Z_DATA_ERROR;
+        produced += bytes;
+        if (block.Bytes == 0) break;
+    }
+    return Z_OK;
+#else
+    (void)block;
+    (void)produced;
+    return Z_STREAM_ERROR;
+#endif
+}
+
+// One raw deflate stream primed with the dictionary, ended byte-aligned by
+// a full flush, or by the end of the stream for the last block.
+int TBlockDeflate::DeflateWithZlib(TBlock& block, size_t& produced) {
     z_stream& zlib = block.Zlib;
     int result = deflateReset(&zlib);
     if (result == Z_OK && block.Dictionary > 0)
@@ -238,15 +356,8 @@ void TBlockDeflate::Deflate(TBlock& block) {
         else if (result >= 0)
             result = Z_BUF_ERROR;  // cut short: never with deflateBound's room
     }
-    const size_t produced = block.OutputCapacity - zlib.avail_out;
-    std::lock_guard<std::mutex> hold(Lock);
-    block.OutputBytes = produced;
-    block.Adler = adler;
-    block.Result = result;
-    block.Busy = false;
-    // Under the lock: once the feeding thread sees the block done, nothing
-    // here touches the object any more.
-    Done.notify_all();
+    produced = block.OutputCapacity - zlib.avail_out;
+    return result;
 }
 
 void TBlockDeflate::WaitFor(TBlock& block) {

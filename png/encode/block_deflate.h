@@ -82,12 +82,19 @@ private:
     TBlock& Slot(uint64_t index);
     void BeginBlock();
     void DecideSize(TBlock& block);
+    void CountBlocksBefore(const TBlock& block);
     void Submit(TBlock& block, bool last);
+    static size_t LibdeflateBound(size_t bytes);
     void Deflate(TBlock& block);
+    int DeflateWithLibdeflate(TBlock& block, size_t& produced);
+    int DeflateWithZlib(TBlock& block, size_t& produced);
     void WaitFor(TBlock& block);
     void Deliver(TBlock& block);
 
     const uint8_t Level;
+    // Blocks are deflated by libdeflate where the build has it and the SIMD
+    // switch (png/core/cpu.h) is on, by zlib where they compress very well.
+    const bool UseLibdeflate;
     const uint64_t InputBytes;
     const size_t BaseBytes;
     TSink Sink;

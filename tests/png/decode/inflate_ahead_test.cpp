@@ -62,7 +62,9 @@ TEST(InflateAhead, LargeImagesDecodeAsLibpngDecodesThem) {
 // bytes and their filter-type bytes), inflated ahead, and of one row less,
 // inflated on the reading thread.
 TEST(InflateAhead, AtTheThresholdAndOneRowBelow) {
-    if (!std::getenv("PNG_TESTS_FORCE_AHEAD")) ASSERT_EQ(InflateAheadMinimumBytes, int64_t(1) << 20);
+    if (!std::getenv("PNG_TESTS_FORCE_AHEAD")) {
+        ASSERT_EQ(InflateAheadMinimumBytes, int64_t(1) << 20);
+    }
     for (uint32_t height : {1024u, 1023u}) {
         SCOPED_TRACE(height);
         const SampleImage image = RandomImage(1023, height, 0, 8, 18);

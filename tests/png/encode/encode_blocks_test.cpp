@@ -58,6 +58,36 @@ Bytes PhotoLikePng(uint32_t width, uint32_t height, uint8_t colorType, uint8_t b
     return builder.ImageData(data, {}, 1).Iend().Build();
 }
 
+// A palette PNG of a chart: a grid, bars and specks of text on a flat
+// ground, compressing to about a thirtieth (filter None, level 1).
+Bytes ChartLikePng(uint32_t width, uint32_t height) {
+    SampleImage image{width, height, 8, 3, std::vector<uint16_t>(size_t(width) * height, 0)};
+    const Bytes noise = NoiseBytes(40000, 21);
+    size_t n = 0;
+    auto next = [&] {
+        const uint32_t high = noise[n++ % noise.size()];
+        return high * 256 + noise[n++ % noise.size()];
+    };
+    auto at = [&](uint32_t x, uint32_t y) -> uint16_t& { return image.Samples[size_t(y) * width + x]; };
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            if (x % 40 == 0 || y % 40 == 0) at(x, y) = 1;
+    for (int bar = 0; bar < 60; ++bar) {
+        const uint32_t x0 = next() % width, w = 10 + next() % 30, y0 = next() % height, h = next() % 400;
+        const uint16_t color = uint16_t(2 + next() % 20);
+        for (uint32_t y = y0; y < std::min(height, y0 + h); ++y)
+            for (uint32_t x = x0; x < std::min(width, x0 + w); ++x) at(x, y) = color;
+    }
+    for (int speck = 0; speck < 3000; ++speck) {
+        const uint32_t x = next() % (width - 8), y = next() % (height - 8);
+        for (int k = 0; k < 6; ++k) at(x + next() % 8, y + next() % 8) = 30;
+    }
+    Bytes palette;
+    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(i * 5), uint8_t(255 - i)});
+    const Bytes data = RawImageData(image, false, [](int) { return uint8_t(0); });
+    return PngBuilder().Ihdr(width, height, 8, 3).Chunk("PLTE", palette).ImageData(data, {}, 1).Iend().Build();
+}
+
 Bytes JoinedImageData(const Bytes& file) { return testsupport::JoinedImageData(ParseChunks(file)); }
 
 // Feeds the input through StartBlockDeflate in pieces of `piece` bytes,
@@ -201,7 +231,9 @@ TEST(BlockDeflate, RefusesALevelZlibRefuses) {
 // The images written: each reads back through libpng as the file it was
 // loaded from, and its IDAT run is full chunks and a last one. From 1 MiB
 // of image data on, the stream is not zlib's single stream, and at most
-// 0.5 % larger for photo-like data; below, it is zlib's own.
+// 0.5 % larger for photo-like data and for a chart (which compresses so
+// well that libdeflate's output, where the build has it, would be some 3 %
+// larger); below, it is zlib's own.
 TEST(BlockDeflate, LargeImagesReadBackThroughLibpng) {
     struct Case {
         const char* Name;
@@ -215,6 +247,7 @@ TEST(BlockDeflate, LargeImagesReadBackThroughLibpng) {
         {"grey 8, one row less", PhotoLikePng(1023, 1023, 0, 8), false},
         {"palette 8", PhotoLikePng(1200, 1000, 3, 8), true},
         {"RGB 8 Adam7", PhotoLikePng(700, 520, 2, 8, true), true},
+        {"palette 8, a chart", ChartLikePng(1600, 1200), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
