@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -41,6 +42,9 @@ constexpr size_t LibdeflatePieceBytes = size_t(256) << 10;
 // larger); on all other data libdeflate's is as small or smaller and made in
 // a third to a half of the time.
 constexpr uint64_t CompressibleRatio = 8;
+// The first blocks, with no blocks before them to go by, are judged by how
+// libdeflate deflates this much of their start.
+constexpr size_t ProbeBytes = size_t(64) << 10;
 
 // Grows a buffer to at least `bytes`, keeping its first `keep` bytes.
 void Reserve(uint8_t*& buffer, size_t& capacity, size_t bytes, size_t keep) {
@@ -105,15 +109,16 @@ struct TBlockDeflate::TBlock {
     uint32_t Adler = 1;  // of the block's input
     int Result = Z_OK;
     bool Busy = false;  // guarded by the lock: handed to the pool and not done
-    // How the block is deflated: by zlib alone, or by libdeflate (where a
-    // block it deflates below an eighth is deflated again by zlib when
-    // Probe is set: the first blocks, with no blocks before to go by).
+    // How the block is deflated: by zlib alone, or by libdeflate unless,
+    // with Probe set (the first blocks, with no blocks before them to go
+    // by), libdeflate deflates the start of the block below an eighth.
     bool Libdeflate = false;
     bool Probe = false;
     z_stream Zlib = {};
     bool ZlibReady = false;
     // libdeflate's compressor, and zlib's inflater with room for its output
-    // to find where each piece's stream ends.
+    // to find where each piece's stream ends: made by the worker on the
+    // first block libdeflate takes (none for an image zlib deflates alone).
     struct libdeflate_compressor* Compressor = nullptr;
     z_stream Inflater = {};
     bool InflaterReady = false;
@@ -138,7 +143,7 @@ TBlockDeflate::~TBlockDeflate() {
 #if ALPHAMASK_HAVE_LIBDEFLATE
         if (block.Compressor) libdeflate_free_compressor(block.Compressor);
 #endif
-        FreeEncodeBuffer(block.Scratch);
+        std::free(block.Scratch);
         FreeEncodeBuffer(block.Input);
         FreeEncodeBuffer(block.Output);
     }
@@ -151,14 +156,6 @@ int TBlockDeflate::Start() {
                                         Z_DEFAULT_STRATEGY);
         if (result != Z_OK) return result;
         block.ZlibReady = true;
-#if ALPHAMASK_HAVE_LIBDEFLATE
-        if (UseLibdeflate) {
-            block.Compressor = libdeflate_alloc_compressor(Level);
-            if (!block.Compressor || inflateInit2(&block.Inflater, -DeflateWindowBits) != Z_OK) return Z_MEM_ERROR;
-            block.InflaterReady = true;
-            block.Scratch = AllocateEncodeBuffer(LibdeflatePieceBytes, false);
-        }
-#endif
     }
     Pool.reset(new TWorkerPool(Threads));
     BeginBlock();
@@ -291,11 +288,9 @@ void TBlockDeflate::Deflate(TBlock& block) {
     const uint32_t adler = UpdateAdler32(1, block.Input + block.Dictionary, block.Bytes);
     size_t produced = 0;
     int result = Z_STREAM_ERROR;
-    if (block.Libdeflate) {
+    // Data that compresses below an eighth comes out smaller from zlib.
+    if (block.Libdeflate && PrepareLibdeflate(block) && !(block.Probe && CompressesWell(block)))
         result = DeflateWithLibdeflate(block, produced);
-        // Data this compressible comes out smaller from zlib.
-        if (result == Z_OK && block.Probe && produced * CompressibleRatio < block.Bytes) result = Z_STREAM_ERROR;
-    }
     if (result != Z_OK) result = DeflateWithZlib(block, produced);
     std::lock_guard<std::mutex> hold(Lock);
     block.OutputBytes = produced;
@@ -305,6 +300,35 @@ void TBlockDeflate::Deflate(TBlock& block) {
     // Under the lock: once the feeding thread sees the block done, nothing
     // here touches the object any more.
     Done.notify_all();
+}
+
+// On the worker: libdeflate's compressor and the inflater that finds where
+// its streams end, made for the slot once. False where there is no memory
+// for them (zlib then deflates the block).
+bool TBlockDeflate::PrepareLibdeflate(TBlock& block) const {
+#if ALPHAMASK_HAVE_LIBDEFLATE
+    if (!block.Compressor) block.Compressor = libdeflate_alloc_compressor(Level);
+    if (!block.InflaterReady) block.InflaterReady = inflateInit2(&block.Inflater, -DeflateWindowBits) == Z_OK;
+    if (!block.Scratch) block.Scratch = static_cast<uint8_t*>(std::malloc(LibdeflatePieceBytes));
+    return block.Compressor && block.InflaterReady && block.Scratch;
+#else
+    (void)block;
+    return false;
+#endif
+}
+
+// Whether libdeflate deflates the first ProbeBytes of the block below an
+// eighth (its output room serves as scratch).
+bool TBlockDeflate::CompressesWell(TBlock& block) {
+#if ALPHAMASK_HAVE_LIBDEFLATE
+    const size_t sample = std::min(ProbeBytes, block.Bytes);
+    const size_t bytes = libdeflate_deflate_compress(block.Compressor, block.Input + block.Dictionary, sample,
+                                                     block.Output, block.OutputCapacity);
+    return bytes > 0 && bytes * CompressibleRatio < sample;
+#else
+    (void)block;
+    return false;
+#endif
 }
 
 // libdeflate's streams of the block's pieces, each but the block's very

@@ -86,6 +86,8 @@ private:
     void Submit(TBlock& block, bool last);
     static size_t LibdeflateBound(size_t bytes);
     void Deflate(TBlock& block);
+    bool PrepareLibdeflate(TBlock& block) const;
+    static bool CompressesWell(TBlock& block);
     int DeflateWithLibdeflate(TBlock& block, size_t& produced);
     int DeflateWithZlib(TBlock& block, size_t& produced);
     void WaitFor(TBlock& block);
