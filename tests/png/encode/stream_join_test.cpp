@@ -12,6 +12,9 @@
 
 #include <functional>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "png/encode/stream_join.h"
 #include "support/bytes.h"
@@ -98,15 +101,34 @@ Bytes Input(size_t count, uint32_t seed) {
     return bytes;
 }
 
+// Noise with copies of every match length (3 to 258) from distances all
+// over the window, so that every length and distance code is used.
+Bytes EveryMatchInput() {
+    const Bytes noise = testsupport::NoiseBytes(1 << 20, 77);
+    Bytes bytes(noise.begin(), noise.begin() + 40000);
+    size_t n = bytes.size();
+    for (int round = 0; round < 2; ++round)
+        for (size_t length = 3; length <= 258; ++length) {
+            const size_t distance = 1 + (length * 7919 + size_t(round) * 104729) % 32768;
+            const size_t from = bytes.size() - std::min(distance, bytes.size());
+            for (size_t i = 0; i < length; ++i) bytes.push_back(bytes[from + i]);
+            for (int i = 0; i < 8; ++i) bytes.push_back(noise[n++]);
+        }
+    return bytes;
+}
+
 }  // namespace
 
 TEST(StreamJoin, JoinedStreamsInflateAsOne) {
     const Bytes tail = Input(3000, 99);
     const Bytes tailStream = ZlibRaw(tail, 6);
+    std::vector<std::pair<std::string, Bytes>> inputs;
+    for (size_t length : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 1000, 70000, 300000})
+        inputs.push_back({std::to_string(length) + " photo-like bytes", Input(length, uint32_t(length))});
+    inputs.push_back({"every match length and distance", EveryMatchInput()});
     for (const Maker& maker : Makers()) {
-        for (size_t length : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 1000, 70000, 300000}) {
-            SCOPED_TRACE(testing::Message() << maker.name << ", " << length << " bytes");
-            const Bytes input = Input(length, uint32_t(length));
+        for (const auto& [name, input] : inputs) {
+            SCOPED_TRACE(testing::Message() << maker.name << ", " << name);
             Bytes stream = maker.make(input);
             const size_t before = stream.size();
             ASSERT_TRUE(Continue(stream));
