@@ -15,8 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Inputs of odd length have their image data inflated ahead on a worker
     // thread however small it is, those of even length as a user's would be.
-    static const int64_t defaultAhead = InflateAheadMinimumBytes;
-    InflateAheadMinimumBytes = size % 2 ? 0 : defaultAhead;
+    InflateAheadAlways = size % 2 != 0;
     TCustomMemoryStream stream(data, int64_t(size));
     TPNGObject png;
     try {

@@ -9,6 +9,7 @@
 #include "png/pngzlib.h"
 
 int64_t InflateAheadMinimumBytes = 1 << 20;
+bool InflateAheadAlways = false;
 
 TBatchFill FillBatch(TInflateContext& context, uint32_t& crc, uint8_t* dest, int32_t carried, int32_t rowsLeft,
                      int32_t batchBytes, int32_t rowBytes, int32_t room) {
@@ -39,10 +40,12 @@ TBatchFill FillBatch(TInflateContext& context, uint32_t& crc, uint8_t* dest, int
 }
 
 TInflateAhead::TInflateAhead(TInflateContext& context, uint32_t& crc, uint8_t* const areas[AreaCount],
-                             int32_t areaBytes, int32_t batchBytes, int32_t rowBytes, int32_t rows)
+                             int32_t areaBytes, int32_t batchBytes, int32_t rowBytes, int32_t rows,
+                             const uint8_t* carried, int32_t carriedBytes)
     : Context_(context), Crc_(crc), AreaBytes_(areaBytes), BatchBytes_(batchBytes), RowBytes_(rowBytes), Rows_(rows),
-      Carried_(static_cast<size_t>(rowBytes)) {
+      CarriedBytes_(carriedBytes), Carried_(static_cast<size_t>(rowBytes)) {
     std::copy(areas, areas + AreaCount, Areas_);
+    if (carriedBytes > 0) std::memcpy(Carried_.data(), carried, size_t(carriedBytes));
     try {
         Thread_ = std::thread([this] { Work(); });
     } catch (const std::system_error&) {
@@ -76,14 +79,16 @@ TAheadBatch TInflateAhead::Take() {
 }
 
 void TInflateAhead::Work() {
-    int32_t carriedBytes = 0;
+    int32_t carriedBytes = CarriedBytes_;
     int32_t rowsLeft = Rows_;
     for (int64_t made = 0;; ++made) {
         {
             std::unique_lock<std::mutex> hold(Lock_);
             // The area was last used by the batch AreaCount before this
-            // one: free once the batch two after that one has been taken.
-            Freed_.wait(hold, [&] { return Stopping_ || made < AreaCount || made - AreaCount + 2 < Taken_; });
+            // one: free once the batch two after that one has been taken
+            // (the last area holds the decoding thread's scanlines before
+            // the first batch, as if batch -1).
+            Freed_.wait(hold, [&] { return Stopping_ || made < AreaCount - 1 || made - AreaCount + 2 < Taken_; });
             if (Stopping_) break;
         }
         uint8_t* area = Areas_[made % AreaCount];

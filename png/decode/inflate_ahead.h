@@ -24,11 +24,20 @@
 
 struct TInflateContext;
 
-// The smallest image data (scanlines with their filter-type bytes) inflated
-// ahead: below it, starting the thread costs more than it saves. Tests set
-// it to 0. (Images whose four areas would take more than 512 KiB, those of
-// scanlines wider than about 96 KiB, are not inflated ahead either.)
+// When the decoding thread hands the inflating to a worker: once it has
+// inflated InflateAheadAfterBatches batches itself, where the image data
+// still to come (scanlines with their filter-type bytes) is at least
+// InflateAheadMinimumBytes and the input taken so far is at least a
+// sixteenth of the output (data that compresses better inflates about as
+// fast as it is handed over). Images of 16-bit samples, which unfilter and
+// store in a small part of their inflating time, and those whose four areas
+// would take more than 512 KiB (scanlines wider than about 96 KiB), are
+// inflated on the decoding thread.
+constexpr int InflateAheadAfterBatches = 4;
+constexpr int64_t InflateAheadInputShare = 16;
 extern int64_t InflateAheadMinimumBytes;
+// Tests: every non-interlaced image inflated ahead from its first batch on.
+extern bool InflateAheadAlways;
 
 // What filling one batch gave: Bytes at its start (what was carried over
 // from the batch before, the inflated bytes, and the zero bytes that
@@ -62,10 +71,14 @@ public:
     // needs its last scanline).
     static constexpr int AreaCount = 4;
 
-    // Starts the worker on a run of `rows` scanlines of rowBytes each (areas
-    // of areaBytes each). Started() tells whether the thread could be made.
+    // Starts the worker on the `rows` scanlines of rowBytes each still to
+    // come in a run, after the `carriedBytes` bytes at `carried` already
+    // inflated (less than a scanline). The areas (of areaBytes each) are
+    // filled in their order; the last one may still hold the scanline before
+    // (free once the second batch has been taken). Started() tells whether
+    // the thread could be made.
     TInflateAhead(TInflateContext& context, uint32_t& crc, uint8_t* const areas[AreaCount], int32_t areaBytes,
-                  int32_t batchBytes, int32_t rowBytes, int32_t rows);
+                  int32_t batchBytes, int32_t rowBytes, int32_t rows, const uint8_t* carried, int32_t carriedBytes);
     // Lets the batch being inflated end and joins the worker.
     ~TInflateAhead();
     TInflateAhead(const TInflateAhead&) = delete;
@@ -83,6 +96,7 @@ private:
     uint32_t& Crc_;
     uint8_t* Areas_[AreaCount];
     const int32_t AreaBytes_, BatchBytes_, RowBytes_, Rows_;
+    int32_t CarriedBytes_;
     // What the last batch held beyond its whole scanlines (less than one);
     // made here, so that the worker allocates nothing.
     std::vector<uint8_t> Carried_;

@@ -69,6 +69,8 @@ public:
     void InputAdded(int32_t count);
     // Every byte of input given has been taken by the inflater.
     bool InputUsedUp() const;
+    // Bytes of input given and not yet taken.
+    int64_t InputHeld() const { return InputEnd_ - InputNext_; }
     // Takes one byte of input before the deflate data (the zlib header);
     // -1 when none is held.
     int TakeByte();

@@ -7,20 +7,24 @@
 
 #include "png/core/kept_block.h"
 #include "png/decode/inflate_ahead.h"
+#include "png/decode/raw_inflater.h"
 #include "png/decode/scanline_batches.h"
 #include "png/filter/filter.h"
 #include "png/pngzlib.h"
 
 namespace {
 
-// The areas of the last run on each thread, kept for the next run where
-// they are no larger than this: allocating and freeing them costs about as
-// much as the scanlines of a tiny image.
+// The two areas of the last run on each thread, and the two more of the last
+// run inflated ahead, kept for the next run where they are no larger than
+// this: allocating and freeing them costs about as much as the scanlines of
+// a tiny image (and blocks above glibc's mmap threshold come as fresh pages
+// each time).
 constexpr size_t MaxKeptAreaBytes = 256 * 1024;
 thread_local TKeptBlock KeptAreas;
-// The areas of a run inflated ahead take at most this much: images of
+thread_local TKeptBlock KeptAheadAreas;
+// The four areas of a run inflated ahead take at most this much: images of
 // wider scanlines are inflated on the decoding thread.
-constexpr size_t MaxAheadAreaBytes = 512 * 1024;
+constexpr size_t MaxAheadAreaBytes = 2 * MaxKeptAreaBytes;
 
 }  // namespace
 
@@ -35,13 +39,15 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
     const int32_t rows = std::max<int32_t>(1, std::min(std::max(fewest, ScanlineBatchBytes / rowBytes), chunk->Height));
     BatchBytes_ = rows * rowBytes;
     AreaBytes_ = BatchBytes_ + std::min(BatchBytes_, ScanlineBatchBytes);
-    AheadWanted_ = ahead && context.ImageBytes >= InflateAheadMinimumBytes &&
-                   size_t(AreaBytes_) * TInflateAhead::AreaCount <= MaxAheadAreaBytes;
-    if (AheadWanted_) AreaCount_ = TInflateAhead::AreaCount;
-    // The areas in one block.
-    auto* block = static_cast<uint8_t*>(KeptAreas.Take(size_t(AreaBytes_) * AreaCount_, BlockBytes_));
+    AheadWanted_ = ahead && size_t(AreaBytes_) * TInflateAhead::AreaCount <= MaxAheadAreaBytes &&
+                   (InflateAheadAlways ||
+                    (chunk->ImageHeader->BitDepth <= 8 && context.ImageBytes >= InflateAheadMinimumBytes));
+    // Both areas in one block; the two more a run inflated ahead needs in
+    // another, when it starts.
+    auto* block = static_cast<uint8_t*>(KeptAreas.Take(size_t(AreaBytes_) * 2, BlockBytes_));
     if (!block) throw EOutOfMemory(SOutOfMemory);
-    for (int area = 0; area < AreaCount_; ++area) Areas_[area] = block + size_t(AreaBytes_) * area;
+    Areas_[0] = block;
+    Areas_[1] = block + AreaBytes_;
     Next_ = End_ = block;
 }
 
@@ -51,6 +57,7 @@ TScanlineBatches::~TScanlineBatches() {
     // The chunk's row pointers point into the areas.
     Chunk_->RowBuffers[0] = Chunk_->RowBuffers[1] = nullptr;
     KeptAreas.Return(Areas_[0], BlockBytes_, MaxKeptAreaBytes);
+    if (Areas_[2]) KeptAheadAreas.Return(Areas_[2], AheadBlockBytes_, MaxKeptAreaBytes);
 }
 
 void TScanlineBatches::BeginRows(int32_t rows) {
@@ -58,11 +65,37 @@ void TScanlineBatches::BeginRows(int32_t rows) {
     RowsLeft_ = rows;
     UnfilteredAhead_ = 0;
     Previous_ = nullptr;
-    if (AheadWanted_) {
-        AheadWanted_ = false;
-        Ahead_.reset(new TInflateAhead(Context_, Crc_, Areas_, AreaBytes_, BatchBytes_, RowBytes_, rows));
-        if (!Ahead_->Started()) Ahead_.reset();
+    BatchesInflated_ = 0;
+    StartPosition_ = Context_.Position;
+}
+
+// Decided once, when the batch after the first InflateAheadAfterBatches is
+// due (see there).
+bool TScanlineBatches::ShouldGoAhead() const {
+    if (InflateAheadAlways) return true;
+    // The input the inflater has taken (it is given slices ahead).
+    const int64_t input = Context_.Position - StartPosition_ - Context_.Inflater->InputHeld();
+    return Context_.ImageBytes - Context_.Delivered >= InflateAheadMinimumBytes &&
+           input * InflateAheadInputShare >= Context_.Delivered;
+}
+
+// The worker takes over: its first batch goes to the area after the
+// current one, which holds the scanline before, and what is left of the
+// current batch (less than a scanline) is carried over to it.
+void TScanlineBatches::StartAhead() {
+    auto* block = static_cast<uint8_t*>(KeptAheadAreas.Take(size_t(AreaBytes_) * 2, AheadBlockBytes_));
+    if (!block) return;  // inflated on this thread, as before
+    Areas_[2] = block;
+    Areas_[3] = block + AreaBytes_;
+    uint8_t* order[TInflateAhead::AreaCount];
+    for (int i = 0; i < TInflateAhead::AreaCount; ++i) order[i] = Areas_[(Area_ + 1 + i) % TInflateAhead::AreaCount];
+    Ahead_.reset(new TInflateAhead(Context_, Crc_, order, AreaBytes_, BatchBytes_, RowBytes_, RowsLeft_, Next_,
+                                   int32_t(End_ - Next_)));
+    if (!Ahead_->Started()) {
+        Ahead_.reset();
+        return;
     }
+    Next_ = End_;
 }
 
 void TScanlineBatches::TakeAhead() {
@@ -84,6 +117,7 @@ void TScanlineBatches::Refill() {
     const int32_t carried = int32_t(End_ - Next_);
     if (carried > 0) std::memcpy(dest, Next_, size_t(carried));
     Area_ = 1 - Area_;
+    ++BatchesInflated_;
     const TBatchFill fill = FillBatch(Context_, Crc_, dest, carried, RowsLeft_, BatchBytes_, RowBytes_, AreaBytes_);
     Next_ = dest;
     End_ = dest + fill.Bytes;
@@ -98,6 +132,10 @@ const uint8_t* TScanlineBatches::Next() {
     }
     if (End_ - Next_ < RowBytes_) {
         if (!PendingError_ && !SourceEnded_) {
+            if (AheadWanted_ && (InflateAheadAlways || BatchesInflated_ >= InflateAheadAfterBatches)) {
+                AheadWanted_ = false;
+                if (ShouldGoAhead()) StartAhead();
+            }
             if (Ahead_)
                 TakeAhead();
             else

@@ -29,10 +29,9 @@ constexpr int32_t ScanlineBatchBytes = 32768;
 // RowBuffers point at the current and the previous scanline (null for the
 // zero row) while Unfilter runs.
 //
-// With `ahead`, a single run of a large image (InflateAheadMinimumBytes of
-// image data or more, four areas of at most 512 KiB in all) has its batches
-// inflated ahead on a worker thread (decode/inflate_ahead.h), in the four
-// areas; everything else as above.
+// With `ahead`, a single run of a large image may have its later batches
+// inflated ahead on a worker thread (decode/inflate_ahead.h says when), in
+// four areas; everything else as above.
 class TScanlineBatches {
 public:
     // Sized for scanlines of up to chunk->ScanlineBytes bytes.
@@ -54,6 +53,8 @@ public:
 
 private:
     void Refill();
+    bool ShouldGoAhead() const;
+    void StartAhead();
     void TakeAhead();
     // Where Next hands out nothing more: the worker, if any, has stopped.
     void StopAhead();
@@ -61,8 +62,8 @@ private:
     TChunkIDAT* Chunk_;
     TInflateContext& Context_;
     uint32_t& Crc_;
-    uint8_t* Areas_[4] = {};
-    int AreaCount_ = 2;
+    uint8_t* Areas_[4] = {};         // the last two only once inflated ahead
+    size_t AheadBlockBytes_ = 0;     // the block those two lie in
     size_t BlockBytes_ = 0;     // the block both areas lie in
     int32_t BatchBytes_ = 0;    // whole scanlines of the widest run
     int32_t AreaBytes_ = 0;     // a batch and what may run ahead of it
@@ -76,5 +77,7 @@ private:
     int32_t UnfilteredAhead_ = 0;  // scanlines after this one already unfiltered
     std::exception_ptr PendingError_;
     bool AheadWanted_ = false;  // the first run may be inflated ahead
+    int BatchesInflated_ = 0;   // by this thread in the run
+    int64_t StartPosition_ = 0; // the source's position when the run began
     std::unique_ptr<TInflateAhead> Ahead_;
 };

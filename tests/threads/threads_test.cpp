@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "png/decode/inflate_ahead.h"
 #include "png/pngimage.h"
 #include "support/bytes.h"
 #include "support/memory_stream.h"
@@ -30,6 +31,13 @@ using testsupport::Bytes;
 using testsupport::ReadSuiteFile;
 
 namespace {
+
+// Every non-interlaced image is inflated ahead on a worker thread from its
+// first batch on, so that the threads the decoder starts are checked too.
+const bool AheadAlways = [] {
+    InflateAheadAlways = true;
+    return true;
+}();
 
 struct Input {
     std::string name;

@@ -1,7 +1,8 @@
 // Large images, whose scanlines are inflated ahead on a worker thread while
-// the decoding thread unfilters and stores: the pixels libpng decodes, and on
-// broken image data the rows zlib completed before the error and the
-// error's kind.
+// the decoding thread unfilters and stores (from the start where a test
+// says so, else after the decoding thread's first batches): the pixels
+// libpng decodes, and on broken image data the rows zlib completed before
+// the error and the error's kind.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -21,12 +22,23 @@ using namespace testsupport;
 namespace {
 
 // With PNG_TESTS_FORCE_AHEAD set, every non-interlaced image of the test
-// program is inflated ahead, however small (scripts/test runs the program
-// once so).
+// program is inflated ahead from its first batch on, however small
+// (scripts/test runs the program once so).
 const bool AheadForced = [] {
-    if (std::getenv("PNG_TESTS_FORCE_AHEAD")) InflateAheadMinimumBytes = 0;
+    if (std::getenv("PNG_TESTS_FORCE_AHEAD")) InflateAheadAlways = true;
     return true;
 }();
+
+// Every non-interlaced image inflated ahead from its first batch on, for
+// the length of a test.
+class AlwaysAhead {
+public:
+    AlwaysAhead() : Saved_(InflateAheadAlways) { InflateAheadAlways = true; }
+    ~AlwaysAhead() { InflateAheadAlways = Saved_; }
+
+private:
+    bool Saved_;
+};
 
 // IDAT chunks of 8 KiB, as libpng writes them, and the rest in one.
 std::vector<size_t> EightKiBPieces(size_t bytes) { return std::vector<size_t>(bytes / 8192, 8192); }
@@ -59,18 +71,20 @@ TEST(InflateAhead, LargeImagesDecodeAsLibpngDecodesThem) {
 }
 
 // Grey images of 1 MiB of image data exactly (1,024 scanlines of 1,023
-// bytes and their filter-type bytes), inflated ahead, and of one row less,
-// inflated on the reading thread.
+// bytes and their filter-type bytes) and of one row less: the reading
+// thread inflates them (less than 1 MiB is left after its first batches),
+// and so does the worker when told to.
 TEST(InflateAhead, AtTheThresholdAndOneRowBelow) {
-    if (!std::getenv("PNG_TESTS_FORCE_AHEAD")) {
-        ASSERT_EQ(InflateAheadMinimumBytes, int64_t(1) << 20);
-    }
     for (uint32_t height : {1024u, 1023u}) {
         SCOPED_TRACE(height);
         const SampleImage image = RandomImage(1023, height, 0, 8, 18);
         const Bytes raw = RawImageData(image, false);
         EXPECT_EQ(raw.size(), height * 1024u);
-        ExpectDecodesLikeLibpng(PngBuilder().Ihdr(image.Width, image.Height, 8, 0).ImageData(raw, EightKiBPieces(raw.size() / 2)).Iend().Build());
+        const Bytes file =
+            PngBuilder().Ihdr(image.Width, image.Height, 8, 0).ImageData(raw, EightKiBPieces(raw.size() / 2)).Iend().Build();
+        ExpectDecodesLikeLibpng(file);
+        AlwaysAhead ahead;
+        ExpectDecodesLikeLibpng(file);
     }
 }
 
@@ -79,6 +93,7 @@ TEST(InflateAhead, AtTheThresholdAndOneRowBelow) {
 // as far as it may, and writes its next batches while earlier ones are
 // still being unfiltered.
 TEST(InflateAhead, DataThatInflatesFasterThanItUnfilters) {
+    AlwaysAhead ahead;
     const SampleImage tile = RandomImage(520, 7, 6, 8, 17);
     SampleImage image = tile;
     image.Height = 700;
@@ -95,6 +110,7 @@ TEST(InflateAhead, DataThatInflatesFasterThanItUnfilters) {
 // zlib gives exactly those rows and then fails. They are stored, the rest
 // of the image is not, wherever in the image the error falls.
 TEST(InflateAhead, RowsCompletedBeforeAZlibErrorAreStored) {
+    AlwaysAhead ahead;
     const SampleImage image = LargeGrey();
     const Bytes raw = RawImageData(image, false);
     const size_t rowBytes = image.Width + 1;
