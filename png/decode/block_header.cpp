@@ -2,6 +2,8 @@
 // block_header.h).
 #include "png/decode/block_header.h"
 
+#include <cstring>
+
 namespace {
 
 // Reads the input from a bit on, lowest bit first.
@@ -13,21 +15,26 @@ public:
     // At least n (up to 56) bits are held; false where the input ends
     // first.
     bool Need(int n) {
-        while (Bits_ < n) {
-            if (Next_ == End_) return false;
+        if (Bits_ < n) Fill();
+        return Bits_ >= n;
+    }
+    // Fills the hold with at least 56 bits, or as far as the input allows.
+    void Fill() {
+        if (End_ - Next_ >= 8) {
+            uint64_t more;
+            std::memcpy(&more, Next_, 8);
+            Hold_ |= more << Bits_;
+            Next_ += (63 - Bits_) >> 3;
+            Bits_ |= 56;
+            return;
+        }
+        while (Bits_ <= 56 && Next_ != End_) {
             Hold_ |= uint64_t(*Next_++) << Bits_;
             Bits_ += 8;
         }
-        return true;
     }
-    // Fills the hold as far as the input allows; the bits held.
-    int Fill() {
-        while (Bits_ <= 48 && Next_ != End_) {
-            Hold_ |= uint64_t(*Next_++) << Bits_;
-            Bits_ += 8;
-        }
-        return Bits_;
-    }
+    // The bits held (at most 64 counted; those beyond are 0).
+    int Held() const { return Bits_; }
     uint32_t Peek(int n) const { return uint32_t(Hold_) & ((1u << n) - 1); }
     void Drop(int n) {
         Hold_ >>= n;
@@ -51,16 +58,15 @@ private:
 
 // Which incomplete code sets pass, as zlib has it.
 enum class TIncomplete {
-    Never,             // the code-length code
-    SingleOneBit,      // literals/lengths: a single code of one bit
-    SingleOneBitOrNone // distances: that, or no code at all
+    Never,              // the code-length code
+    SingleOneBit,       // literals/lengths: a single code of one bit
+    SingleOneBitOrNone  // distances: that, or no code at all
 };
 
-// Whether zlib accepts the code lengths (0 to 15) of a code set: never
-// over-subscribed; complete unless the rule allows otherwise.
-bool CodeSetAccepted(const uint8_t* lengths, int count, TIncomplete rule) {
-    int perLength[16] = {};
-    for (int i = 0; i < count; ++i) ++perLength[lengths[i]];
+// Whether zlib accepts a code set with perLength[l] codes of each length l
+// (1 to 15; perLength[0] is not read): never over-subscribed; complete
+// unless the rule allows otherwise.
+bool CodeSetAccepted(const int* perLength, TIncomplete rule) {
     int longest = 0;
     int32_t left = 1;  // codes still free at the current length
     for (int length = 1; length < 16; ++length) {
@@ -73,12 +79,11 @@ bool CodeSetAccepted(const uint8_t* lengths, int count, TIncomplete rule) {
     return rule != TIncomplete::Never && longest == 1;
 }
 
-// Reverses the lowest n bits of code (Huffman codes are sent from their
-// highest bit).
+// Reverses the lowest n (up to 7) bits of code (Huffman codes are sent from
+// their highest bit).
 uint32_t Reversed(uint32_t code, int n) {
-    uint32_t out = 0;
-    for (int i = 0; i < n; ++i) out |= ((code >> i) & 1u) << (n - 1 - i);
-    return out;
+    static const uint8_t reversed4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    return uint32_t(reversed4[code & 15] << 3 | reversed4[code >> 4] >> 1) >> (7 - n);
 }
 
 // The code lengths and code sets of a dynamic block's header, the three
@@ -86,22 +91,19 @@ uint32_t Reversed(uint32_t code, int n) {
 bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int lengthCodes) {
     static const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     uint8_t clLengths[19] = {};
+    int perLength[16] = {};
     for (int i = 0; i < lengthCodes; ++i) {
         if (!in.Need(3)) return false;
-        clLengths[order[i]] = uint8_t(in.Take(3));
+        const uint32_t l = in.Take(3);
+        clLengths[order[i]] = uint8_t(l);
+        ++perLength[l];
     }
-    if (!CodeSetAccepted(clLengths, 19, TIncomplete::Never)) return false;
+    if (!CodeSetAccepted(perLength, TIncomplete::Never)) return false;
     // The complete code-length code as a table of 7 bits: symbol and length
     // for each bit string.
     uint8_t symbol[128], length[128];
     uint32_t next[8] = {};
-    {
-        int perLength[8] = {};
-        for (uint8_t l : clLengths) ++perLength[l];
-        perLength[0] = 0;
-        uint32_t code = 0;
-        for (int l = 1; l < 8; ++l) next[l] = code = (code + uint32_t(perLength[l - 1])) << 1;
-    }
+    for (uint32_t l = 1, code = 0; l < 8; ++l) next[l] = code = (code + uint32_t(l > 1 ? perLength[l - 1] : 0)) << 1;
     for (int s = 0; s < 19; ++s) {
         const int l = clLengths[s];
         if (l == 0) continue;
@@ -110,36 +112,44 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
             length[i] = uint8_t(l);
         }
     }
-    uint8_t lengths[286 + 30];
+    // The lengths are counted per code set as they come; only the last one
+    // (for the repeats) and that of the end-of-block code are kept.
+    int perLiteral[16] = {}, perDistance[16] = {};
+    int last = 0, endOfBlock = 0;
     const int total = literals + distances;
     for (int have = 0; have < total;) {
-        const int held = in.Fill();
-        const uint32_t bits = in.Peek(7) & ((1u << (held < 7 ? held : 7)) - 1);
+        // A symbol and its extra bits take at most 14 bits.
+        if (in.Held() < 14) in.Fill();
+        const uint32_t bits = in.Peek(7);
         const int l = length[bits];
-        if (l > held) return false;
+        if (l > in.Held()) return false;
         in.Drop(l);
         const int s = symbol[bits];
         if (s < 16) {
-            lengths[have++] = uint8_t(s);
+            ++(have < literals ? perLiteral : perDistance)[s];
+            if (have == 256) endOfBlock = s;
+            last = s;
+            ++have;
             continue;
         }
-        int repeated = 0, times;
+        int times;
         if (s == 16) {
             if (have == 0 || !in.Need(2)) return false;
-            repeated = lengths[have - 1];
             times = 3 + int(in.Take(2));
-        } else if (s == 17) {
-            if (!in.Need(3)) return false;
-            times = 3 + int(in.Take(3));
         } else {
-            if (!in.Need(7)) return false;
-            times = 11 + int(in.Take(7));
+            if (!in.Need(s == 17 ? 3 : 7)) return false;
+            times = s == 17 ? 3 + int(in.Take(3)) : 11 + int(in.Take(7));
+            last = 0;
         }
         if (have + times > total) return false;
-        while (times--) lengths[have++] = uint8_t(repeated);
+        if (have <= 256 && 256 < have + times) endOfBlock = last;
+        const int asLiterals = have < literals ? (literals - have < times ? literals - have : times) : 0;
+        perLiteral[last] += asLiterals;
+        perDistance[last] += times - asLiterals;
+        have += times;
     }
-    return lengths[256] != 0 && CodeSetAccepted(lengths, literals, TIncomplete::SingleOneBit) &&
-           CodeSetAccepted(lengths + literals, distances, TIncomplete::SingleOneBitOrNone);
+    return endOfBlock != 0 && CodeSetAccepted(perLiteral, TIncomplete::SingleOneBit) &&
+           CodeSetAccepted(perDistance, TIncomplete::SingleOneBitOrNone);
 }
 
 }  // namespace
