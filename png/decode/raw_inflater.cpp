@@ -39,7 +39,7 @@ void KeepTail(uint8_t* window, int32_t& windowBytes, const uint8_t* more, int32_
 
 }  // namespace
 
-int64_t IsalMinimumBytes = 16384;
+int64_t IsalMinimumBytes = 0;
 
 bool UseIsalFor(int64_t imageDataBytes) {
     return ALPHAMASK_HAVE_ISAL && CpuFeatures().Enabled && imageDataBytes >= IsalMinimumBytes;
