@@ -443,8 +443,11 @@ std::vector<HeaderCase> HeaderCases() {
     };
     // 'A' and the end code at one bit through repeats of zeros.
     const std::vector<ClSymbol> twoLiteralsRepeated = {{18, 54}, {1}, {18, 127}, {18, 34}, {17, 4}, {1}};
-    std::vector<ClSymbol> withDistance = twoLiteralsRepeated;
+    std::vector<ClSymbol> withDistance = twoLiteralsRepeated, withZeroRepeat = twoLiteralsRepeated,
+                          withRepeat = twoLiteralsRepeated;
     withDistance.push_back({1});
+    withZeroRepeat.push_back({17, 0});
+    withRepeat.push_back({16, 0});
     return {
         {"reserved block type", "invalid block type", [](BitWriter& w) { w.Bits(1, 1), w.Bits(3, 2), w.Bits(0, 16); }},
         {"stored lengths that disagree", "invalid stored block lengths",
@@ -457,16 +460,21 @@ std::vector<HeaderCase> HeaderCases() {
         {"286 literal/length codes and 30 distance codes", "",
          plain(Lengths(286, {{256, 1}, {285, 1}}), Lengths(30, {{0, 1}, {29, 1}}))},
         {"over-subscribed code-length code", "invalid code lengths set", dynamic(257, 1, {1, 1, 1}, Plain({1}))},
-        {"incomplete code-length code", "invalid code lengths set", dynamic(257, 1, {0, 2, 2, 2}, Plain({1}))},
+        // Repeats of zeros at one bit, length 1 at two: the header that
+        // follows would be valid otherwise.
+        {"incomplete code-length code", "invalid code lengths set",
+         dynamic(257, 1, Lengths(19, {{1, 2}, {18, 1}}), {{18, 54}, {1}, {18, 127}, {18, 41}, {1}, {1}})},
         {"code-length code of one code of one bit", "invalid code lengths set", dynamic(257, 1, {0, 1}, Plain({1}))},
         // zlib builds no table for it: every length reads as 0, from one bit.
         {"code-length code of no code", "invalid code -- missing end-of-block",
          [](BitWriter& w) { DynamicHeader(w, true, 257, 1, {}, {}), w.Bits(0, 29), w.Bits(0, 29), w.Bits(0, 200); }},
-        {"repeat with nothing before it", "invalid bit length repeat", dynamic(257, 1, WithRepeats, {{16, 0}})},
+        // The streams go on to a header that would be valid otherwise.
+        {"repeat with nothing before it", "invalid bit length repeat",
+         dynamic(257, 1, WithRepeats, {{16, 0}, {18, 51}, {1}, {18, 127}, {18, 34}, {17, 4}, {1}, {1}})},
         {"repeat of zeros past the last length", "invalid bit length repeat",
-         dynamic(257, 1, WithRepeats, {{18, 127}, {18, 127}, {18, 2}})},
+         dynamic(257, 1, WithRepeats, withZeroRepeat)},
         {"repeat of the last length past the last length", "invalid bit length repeat",
-         dynamic(257, 2, WithRepeats, {{18, 127}, {18, 127}, {1}, {1}, {16, 3}})},
+         dynamic(257, 1, WithRepeats, withRepeat)},
         {"repeats up to the last length, across into the distances", "",
          dynamic(257, 2, WithRepeats, {{18, 127}, {18, 106}, {1}, {16, 0}})},
         {"no end-of-block code", "invalid code -- missing end-of-block",
