@@ -467,7 +467,10 @@ std::vector<HeaderCase> HeaderCases() {
         {"code-length code of one code of one bit", "invalid code lengths set", dynamic(257, 1, {0, 1}, Plain({1}))},
         // zlib builds no table for it: every length reads as 0, from one bit.
         {"code-length code of no code", "invalid code -- missing end-of-block",
-         [](BitWriter& w) { DynamicHeader(w, true, 257, 1, {}, {}), w.Bits(0, 29), w.Bits(0, 29), w.Bits(0, 200); }},
+         [](BitWriter& w) {
+             DynamicHeader(w, true, 257, 1, {}, {});
+             for (int i = 0; i < 258; ++i) w.Bits(0, 1);
+         }},
         // The streams go on to a header that would be valid otherwise.
         {"repeat with nothing before it", "invalid bit length repeat",
          dynamic(257, 1, WithRepeats, {{16, 0}, {18, 51}, {1}, {18, 127}, {18, 34}, {17, 4}, {1}, {1}})},
