@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "png/core/cpu.h"
+#include "png/decode/block_header.h"
 #include "toolkit/sysutils.h"
 
 #if ALPHAMASK_HAVE_ISAL
@@ -38,7 +39,7 @@ void KeepTail(uint8_t* window, int32_t& windowBytes, const uint8_t* more, int32_
 
 }  // namespace
 
-int64_t IsalMinimumBytes = 16384;
+int64_t IsalMinimumBytes = 0;
 
 bool UseIsalFor(int64_t imageDataBytes) {
     return ALPHAMASK_HAVE_ISAL && CpuFeatures().Enabled && imageDataBytes >= IsalMinimumBytes;
@@ -202,10 +203,12 @@ void TRawInflater::StartZlibAtCheckpoint(bool window) {
     }
 }
 
-// zlib reads the header of the block at the checkpoint, stopping before its
-// first symbol: Z_OK when the header is whole and valid, zlib's negative
-// code when zlib rejects it, NeedInput where the input ends first.
+// The header of the block at the checkpoint: Z_OK when it is whole and zlib
+// accepts it, zlib's negative code when zlib rejects it, Z_BUF_ERROR where
+// the input ends first. The quick check decides where it can; elsewhere
+// zlib reads the header, stopping before its first symbol.
 int TRawInflater::ReadHeader() {
+    if (BlockHeaderAccepted(Input_, InputEnd_, CheckBit_)) return Z_OK;
     if (CheckBit_ / 8 >= uint64_t(InputEnd_)) return Z_BUF_ERROR;
     StartZlibAtCheckpoint(false);
     uint8_t none = 0;

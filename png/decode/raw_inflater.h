@@ -12,9 +12,11 @@
 // - Each block starts at a checkpoint: the bit where its header starts, the
 //   output produced before it and the 32 KiB of that output that matches may
 //   reach back into. The input is kept from the checkpoint on.
-// - zlib reads every block header first (up to the first symbol, nothing
-//   inflated): a header zlib rejects fails right there, at the output
-//   produced before the block, as zlib alone would fail.
+// - Every block header is checked first: where the quick check
+//   (block_header.h) finds that zlib accepts it, ISA-L goes on; otherwise
+//   zlib reads it (up to the first symbol, nothing inflated), and a header
+//   zlib rejects fails right there, at the output produced before the
+//   block, as zlib alone would fail.
 // - ISA-L then inflates the block body alone: it is started afresh at the
 //   checkpoint with that block's final-block bit set, so it stops where the
 //   block ends, and the next checkpoint is where it stopped.
@@ -41,10 +43,12 @@
 
 // Whether the image data of an image that needs imageDataBytes (scanlines
 // with their filter-type bytes) is inflated with ISA-L: where the build has
-// it, the SIMD switch is on (png/core/cpu.h) and the image is large enough
-// for ISA-L's start-up to pay.
+// it, the SIMD switch is on (png/core/cpu.h) and the image data is at least
+// IsalMinimumBytes.
 bool UseIsalFor(int64_t imageDataBytes);
-// The smallest image data inflated with ISA-L (tests set it to 0).
+// The smallest image data inflated with ISA-L: 0, every image (with the
+// block headers checked without zlib, ISA-L pays on the smallest images
+// too); tests set it beyond any image to have zlib alone.
 extern int64_t IsalMinimumBytes;
 
 class TRawInflater {

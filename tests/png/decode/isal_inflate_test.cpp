@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
+#include "png/decode/block_header.h"
 #include "png/decode/raw_inflater.h"
 #include "png/pngimage.h"
 #include "support/inflate_diff.h"
@@ -120,22 +122,48 @@ struct Symbol {
     int Dist = -1;
 };
 
+// A dynamic block's header from its parts: the numbers of literal/length
+// and distance code lengths, the code-length code's lengths (by symbol, 0
+// to 18; sent up to the last non-zero one in the header's order, at least
+// four), then the code-length symbols with their extra bits.
+struct ClSymbol {
+    int Symbol;
+    uint32_t Extra = 0;
+};
+void DynamicHeader(BitWriter& w, bool final, int literals, int distances, std::vector<int> clLengths,
+                   const std::vector<ClSymbol>& symbols) {
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    clLengths.resize(19, 0);
+    int sent = 19;
+    while (sent > 4 && clLengths[size_t(order[sent - 1])] == 0) --sent;
+    w.Bits(final, 1);
+    w.Bits(2, 2);
+    w.Bits(uint32_t(literals - 257), 5);
+    w.Bits(uint32_t(distances - 1), 5);
+    w.Bits(uint32_t(sent - 4), 4);
+    for (int i = 0; i < sent; ++i) w.Bits(uint32_t(clLengths[size_t(order[i])]), 3);
+    const std::vector<uint32_t> codes = CanonicalCodes(clLengths);
+    for (const ClSymbol& s : symbols) {
+        w.Code(codes[size_t(s.Symbol)], clLengths[size_t(s.Symbol)]);
+        if (s.Symbol >= 16) w.Bits(s.Extra, s.Symbol == 16 ? 2 : s.Symbol == 17 ? 3 : 7);
+    }
+}
+
+// The code-length symbols that give these lengths one by one (no repeats).
+std::vector<ClSymbol> Plain(const std::vector<int>& lengths) {
+    std::vector<ClSymbol> symbols;
+    for (int l : lengths) symbols.push_back({l});
+    return symbols;
+}
+
 // A dynamic block with the given code lengths (a code-length code of all
 // sixteen lengths 0 to 15 at 4 bits, complete unless clLengths says
 // otherwise) and body.
 void DynamicBlock(BitWriter& w, bool final, const std::vector<int>& lit, const std::vector<int>& dist,
                   const std::vector<Symbol>& body, std::vector<int> clLengths = std::vector<int>(16, 4)) {
-    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    w.Bits(final, 1);
-    w.Bits(2, 2);
-    w.Bits(uint32_t(lit.size() - 257), 5);
-    w.Bits(uint32_t(dist.size() - 1), 5);
-    w.Bits(19 - 4, 4);
-    clLengths.resize(19, 0);
-    for (int i = 0; i < 19; ++i) w.Bits(uint32_t(clLengths[order[i]]), 3);
-    const std::vector<uint32_t> clCodes = CanonicalCodes(clLengths);
-    for (int l : lit) w.Code(clCodes[size_t(l)], clLengths[size_t(l)]);
-    for (int l : dist) w.Code(clCodes[size_t(l)], clLengths[size_t(l)]);
+    std::vector<int> all = lit;
+    all.insert(all.end(), dist.begin(), dist.end());
+    DynamicHeader(w, final, int(lit.size()), int(dist.size()), clLengths, Plain(all));
     const std::vector<uint32_t> litCodes = CanonicalCodes(lit), distCodes = CanonicalCodes(dist);
     for (const Symbol& s : body) {
         w.Code(litCodes[size_t(s.LitLen)], lit[size_t(s.LitLen)]);
@@ -357,6 +385,180 @@ TEST(IsalInflate, SettlingMatchesZlibInEverySlicing) {
         data.insert(data.end(), zlib.begin() + 2, zlib.end());
         EXPECT_EQ(testsupport::InflateDifference(data.data(), data.size()), "") << "seed " << seed;
     }
+}
+
+// ---------------------------------------------------------------- headers
+// zlib on a block header that starts at bit `bit` of data: whether it reads
+// the whole header and accepts it, and its message where it rejects it.
+bool ZlibAcceptsHeader(const Bytes& data, size_t bytes, uint64_t bit, std::string& message) {
+    message.clear();
+    if (bit / 8 >= bytes) return false;
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    size_t at = bit / 8;
+    if (bit % 8) {
+        inflatePrime(&zs, int(8 - bit % 8), data[at] >> (bit % 8));
+        ++at;
+    }
+    uint8_t none = 0;
+    zs.next_in = const_cast<uint8_t*>(data.data() + at);
+    zs.avail_in = uInt(bytes - at);
+    zs.next_out = &none;
+    zs.avail_out = 0;
+    const int code = inflate(&zs, Z_TREES);
+    if (zs.msg) message = zs.msg;
+    const bool accepted = (code == Z_OK || code == Z_BUF_ERROR) && (zs.data_type & 256);
+    inflateEnd(&zs);
+    return accepted;
+}
+
+// The quick header check against zlib on a block header that starts at bit
+// `bit`: the same verdict on the whole input and on every part of it cut
+// short (a header cut short is never accepted).
+void ExpectHeaderVerdictsOfZlib(const Bytes& data, uint64_t bit) {
+    std::string message;
+    for (size_t bytes = bit / 8; bytes <= data.size(); ++bytes)
+        ASSERT_EQ(BlockHeaderAccepted(data.data(), int64_t(bytes), bit), ZlibAcceptsHeader(data, bytes, bit, message))
+            << "bit " << bit << ", " << bytes << " of " << data.size() << " bytes";
+}
+
+// A complete code-length code with the repeats (0 to 7 at five bits, 8 to
+// 17 at four, 18 at three).
+const std::vector<int> WithRepeats = {5, 5, 5, 5, 5, 5, 5, 5, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 3};
+
+struct HeaderCase {
+    const char* What;
+    const char* ZlibMessage;  // "" where zlib accepts the header
+    std::function<void(BitWriter&)> Write;
+};
+
+std::vector<HeaderCase> HeaderCases() {
+    // 257 literal/length lengths: 'A' and the end code at one bit each.
+    const std::vector<int> twoLiterals = Lengths(257, {{'A', 1}, {256, 1}});
+    auto dynamic = [](int literals, int distances, const std::vector<int>& cl, const std::vector<ClSymbol>& symbols) {
+        return [=](BitWriter& w) { DynamicHeader(w, true, literals, distances, cl, symbols); };
+    };
+    auto plain = [](const std::vector<int>& lit, const std::vector<int>& dist) {
+        return [=](BitWriter& w) { DynamicBlock(w, true, lit, dist, {}); };
+    };
+    // 'A' and the end code at one bit through repeats of zeros.
+    const std::vector<ClSymbol> twoLiteralsRepeated = {{18, 54}, {1}, {18, 127}, {18, 34}, {17, 4}, {1}};
+    std::vector<ClSymbol> withDistance = twoLiteralsRepeated, withZeroRepeat = twoLiteralsRepeated,
+                          withRepeat = twoLiteralsRepeated;
+    withDistance.push_back({1});
+    withZeroRepeat.push_back({17, 0});
+    withRepeat.push_back({16, 0});
+    return {
+        {"reserved block type", "invalid block type", [](BitWriter& w) { w.Bits(1, 1), w.Bits(3, 2), w.Bits(0, 16); }},
+        {"stored lengths that disagree", "invalid stored block lengths",
+         [](BitWriter& w) { w.Bits(0, 3), w.Align(), w.Bits(5, 16), w.Bits(5, 16); }},
+        {"stored lengths that agree (empty)", "", [](BitWriter& w) { w.Bits(1, 3), w.Align(), w.Bits(0, 16), w.Bits(0xFFFF, 16); }},
+        {"fixed codes", "", [](BitWriter& w) { w.Bits(1, 1), w.Bits(1, 2); }},
+        {"287 literal/length codes", "too many length or distance symbols",
+         plain(Lengths(287, {{'A', 1}, {256, 1}}), Lengths(1, {{0, 1}}))},
+        {"31 distance codes", "too many length or distance symbols", plain(twoLiterals, Lengths(31, {{0, 1}}))},
+        {"286 literal/length codes and 30 distance codes", "",
+         plain(Lengths(286, {{256, 1}, {285, 1}}), Lengths(30, {{0, 1}, {29, 1}}))},
+        {"over-subscribed code-length code", "invalid code lengths set", dynamic(257, 1, {1, 1, 1}, Plain({1}))},
+        // Repeats of zeros at one bit, length 1 at two: the header that
+        // follows would be valid otherwise.
+        {"incomplete code-length code", "invalid code lengths set",
+         dynamic(257, 1, Lengths(19, {{1, 2}, {18, 1}}), {{18, 54}, {1}, {18, 127}, {18, 41}, {1}, {1}})},
+        {"code-length code of one code of one bit", "invalid code lengths set", dynamic(257, 1, {0, 1}, Plain({1}))},
+        // zlib builds no table for it: every length reads as 0, from one bit.
+        {"code-length code of no code", "invalid code -- missing end-of-block",
+         [](BitWriter& w) {
+             DynamicHeader(w, true, 257, 1, {}, {});
+             for (int i = 0; i < 258; ++i) w.Bits(0, 1);
+         }},
+        // The streams go on to a header that would be valid otherwise.
+        {"repeat with nothing before it", "invalid bit length repeat",
+         dynamic(257, 1, WithRepeats, {{16, 0}, {18, 51}, {1}, {18, 127}, {18, 34}, {17, 4}, {1}, {1}})},
+        {"repeat of zeros past the last length", "invalid bit length repeat",
+         dynamic(257, 1, WithRepeats, withZeroRepeat)},
+        {"repeat of the last length past the last length", "invalid bit length repeat",
+         dynamic(257, 1, WithRepeats, withRepeat)},
+        {"repeats up to the last length, across into the distances", "",
+         dynamic(257, 2, WithRepeats, {{18, 127}, {18, 106}, {1}, {16, 0}})},
+        {"no end-of-block code", "invalid code -- missing end-of-block",
+         plain(Lengths(257, {{'A', 1}, {'B', 1}}), Lengths(1, {{0, 1}}))},
+        {"over-subscribed literal/length code", "invalid literal/lengths set",
+         plain(Lengths(258, {{'A', 1}, {256, 1}, {257, 1}}), Lengths(1, {{0, 1}}))},
+        {"incomplete literal/length code", "invalid literal/lengths set",
+         plain(Lengths(257, {{'A', 2}, {256, 2}}), Lengths(1, {{0, 1}}))},
+        {"literal/length code of the end code alone at two bits", "invalid literal/lengths set",
+         plain(Lengths(257, {{256, 2}}), Lengths(1, {{0, 1}}))},
+        {"literal/length code of the end code alone at one bit", "",
+         plain(Lengths(257, {{256, 1}}), Lengths(1, {{0, 1}}))},
+        {"over-subscribed distance code", "invalid distances set",
+         plain(twoLiterals, Lengths(3, {{0, 1}, {1, 1}, {2, 1}}))},
+        {"incomplete distance code", "invalid distances set", plain(twoLiterals, Lengths(3, {{0, 2}, {1, 2}}))},
+        {"distance code of one code of two bits", "invalid distances set", plain(twoLiterals, Lengths(2, {{1, 2}}))},
+        {"distance code of one code of one bit", "", plain(twoLiterals, Lengths(30, {{29, 1}}))},
+        {"no distance code", "", plain(twoLiterals, Lengths(30, {}))},
+        {"lengths up to 15 bits", "",
+         plain(Lengths(257, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 10}, {10, 11},
+                             {11, 12}, {12, 13}, {13, 14}, {14, 15}, {256, 15}}),
+               Lengths(1, {{0, 1}}))},
+        {"repeats of zeros", "", dynamic(257, 1, WithRepeats, withDistance)},
+    };
+}
+
+TEST(BlockHeader, EachCaseAsZlibJudgesIt) {
+    for (const HeaderCase& c : HeaderCases()) {
+        SCOPED_TRACE(c.What);
+        // At each bit of a byte: a fixed-code block of 0 to 7 literals of
+        // nine bits first.
+        for (int shift = 0; shift < 8; ++shift) {
+            BitWriter w;
+            FixedBlock(w, false, Bytes(size_t(shift), 200));
+            const uint64_t bit = 3 + 9 * uint64_t(shift) + 7;
+            c.Write(w);
+            const Bytes data = w.Done();
+            std::string message;
+            const bool accepted = ZlibAcceptsHeader(data, data.size(), bit, message);
+            // The case is what it says (zlib is the oracle).
+            ASSERT_EQ(message, c.ZlibMessage);
+            ASSERT_EQ(accepted, *c.ZlibMessage == '\0');
+            EXPECT_EQ(BlockHeaderAccepted(data.data(), int64_t(data.size()), bit), accepted);
+            ExpectHeaderVerdictsOfZlib(data, bit);
+            // Through the inflater: zlib's verdict and bytes, whole and in
+            // slices.
+            for (uint32_t seed : {1u, 77u, 0xDEADBEEFu}) {
+                Bytes control(4);
+                std::memcpy(control.data(), &seed, 4);
+                control.insert(control.end(), data.begin(), data.end());
+                EXPECT_EQ(testsupport::InflateDifference(control.data(), control.size()), "") << "seed " << seed;
+            }
+        }
+    }
+}
+
+// The headers zlib's own deflate writes (every kind of code-length run),
+// and the same with a bit or two flipped: the check's verdict is zlib's.
+TEST(BlockHeader, ZlibsHeadersAndFlippedBitsAsZlibJudgesThem) {
+    std::mt19937 random(7);
+    int accepted = 0, rejected = 0;
+    for (int round = 0; round < 300; ++round) {
+        Bytes raw(size_t(200 + random() % 3000));
+        const int alphabet = 2 + int(random() % 255);
+        for (uint8_t& b : raw) b = uint8_t(random() % uint32_t(alphabet) * (random() % 4 ? 1 : 3));
+        const Bytes zlib = testsupport::Compress(raw, 1 + int(round % 9));
+        Bytes data(zlib.begin() + 2, zlib.end() - 4);
+        if (round % 3) {
+            const size_t span = std::min<size_t>(data.size(), 80) * 8;
+            for (int flips = 1 + int(random() % 2); flips > 0; --flips) {
+                const size_t bit = random() % span;
+                data[bit / 8] ^= uint8_t(1u << (bit % 8));
+            }
+        }
+        std::string message;
+        (ZlibAcceptsHeader(data, data.size(), 0, message) ? accepted : rejected)++;
+        ExpectHeaderVerdictsOfZlib(data, 0);
+    }
+    // Both verdicts are well exercised.
+    EXPECT_GT(accepted, 100);
+    EXPECT_GT(rejected, 50);
 }
 
 // ---------------------------------------------------------------- images

@@ -1,0 +1,180 @@
+// The quick check of a deflate block header against zlib's rules (see
+// block_header.h).
+#include "png/decode/block_header.h"
+
+#include <cstring>
+
+namespace {
+
+// Reads the input from a bit on, lowest bit first.
+class TBitReader {
+public:
+    TBitReader(const uint8_t* data, int64_t bytes, uint64_t bit)
+        : Next_(data + bit / 8 + 1), End_(data + bytes), Hold_(data[bit / 8] >> (bit % 8)), Bits_(8 - int(bit % 8)) {}
+
+    // At least n (up to 56) bits are held; false where the input ends
+    // first.
+    bool Need(int n) {
+        if (Bits_ < n) Fill();
+        return Bits_ >= n;
+    }
+    // Fills the hold with at least 56 bits, or as far as the input allows.
+    void Fill() {
+        if (End_ - Next_ >= 8) {
+            uint64_t more;
+            std::memcpy(&more, Next_, 8);
+            Hold_ |= more << Bits_;
+            Next_ += (63 - Bits_) >> 3;
+            Bits_ |= 56;
+            return;
+        }
+        while (Bits_ <= 56 && Next_ != End_) {
+            Hold_ |= uint64_t(*Next_++) << Bits_;
+            Bits_ += 8;
+        }
+    }
+    // The bits held (at most 64 counted; those beyond are 0).
+    int Held() const { return Bits_; }
+    uint32_t Peek(int n) const { return uint32_t(Hold_) & ((1u << n) - 1); }
+    void Drop(int n) {
+        Hold_ >>= n;
+        Bits_ -= n;
+    }
+    // Takes n bits (Need(n) first).
+    uint32_t Take(int n) {
+        const uint32_t value = Peek(n);
+        Drop(n);
+        return value;
+    }
+    // Drops the bits up to the next byte boundary.
+    void Align() { Drop(Bits_ % 8); }
+
+private:
+    const uint8_t* Next_;
+    const uint8_t* End_;
+    uint64_t Hold_;
+    int Bits_;
+};
+
+// Which incomplete code sets pass, as zlib has it.
+enum class TIncomplete {
+    Never,              // the code-length code
+    SingleOneBit,       // literals/lengths: a single code of one bit
+    SingleOneBitOrNone  // distances: that, or no code at all
+};
+
+// Whether zlib accepts a code set with perLength[l] codes of each length l
+// (1 to 15; perLength[0] is not read): never over-subscribed; complete
+// unless the rule allows otherwise.
+bool CodeSetAccepted(const int* perLength, TIncomplete rule) {
+    int longest = 0;
+    int32_t left = 1;  // codes still free at the current length
+    for (int length = 1; length < 16; ++length) {
+        left = 2 * left - perLength[length];
+        if (left < 0) return false;
+        if (perLength[length]) longest = length;
+    }
+    if (left == 0) return true;
+    if (longest == 0) return rule == TIncomplete::SingleOneBitOrNone;
+    return rule != TIncomplete::Never && longest == 1;
+}
+
+// Reverses the lowest n (up to 7) bits of code (Huffman codes are sent from
+// their highest bit).
+uint32_t Reversed(uint32_t code, int n) {
+    static const uint8_t reversed4[16] = {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15};
+    return uint32_t(reversed4[code & 15] << 3 | reversed4[code >> 4] >> 1) >> (7 - n);
+}
+
+// The code lengths and code sets of a dynamic block's header, the three
+// counts already read.
+bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int lengthCodes) {
+    static const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    uint8_t clLengths[19] = {};
+    int perLength[16] = {};
+    for (int i = 0; i < lengthCodes; ++i) {
+        if (!in.Need(3)) return false;
+        const uint32_t l = in.Take(3);
+        clLengths[order[i]] = uint8_t(l);
+        ++perLength[l];
+    }
+    if (!CodeSetAccepted(perLength, TIncomplete::Never)) return false;
+    // The complete code-length code as a table of 7 bits: symbol and length
+    // for each bit string.
+    uint8_t symbol[128], length[128];
+    uint32_t next[8] = {};
+    for (uint32_t l = 1, code = 0; l < 8; ++l) next[l] = code = (code + uint32_t(l > 1 ? perLength[l - 1] : 0)) << 1;
+    for (int s = 0; s < 19; ++s) {
+        const int l = clLengths[s];
+        if (l == 0) continue;
+        for (uint32_t i = Reversed(next[l]++, l); i < 128; i += 1u << l) {
+            symbol[i] = uint8_t(s);
+            length[i] = uint8_t(l);
+        }
+    }
+    // The lengths are counted per code set as they come; only the last one
+    // (for the repeats) and that of the end-of-block code are kept.
+    int perLiteral[16] = {}, perDistance[16] = {};
+    int last = 0, endOfBlock = 0;
+    const int total = literals + distances;
+    for (int have = 0; have < total;) {
+        // A symbol and its extra bits take at most 14 bits.
+        if (in.Held() < 14) in.Fill();
+        const uint32_t bits = in.Peek(7);
+        const int l = length[bits];
+        if (l > in.Held()) return false;
+        in.Drop(l);
+        const int s = symbol[bits];
+        if (s < 16) {
+            ++(have < literals ? perLiteral : perDistance)[s];
+            if (have == 256) endOfBlock = s;
+            last = s;
+            ++have;
+            continue;
+        }
+        int times;
+        if (s == 16) {
+            if (have == 0 || !in.Need(2)) return false;
+            times = 3 + int(in.Take(2));
+        } else {
+            if (!in.Need(s == 17 ? 3 : 7)) return false;
+            times = s == 17 ? 3 + int(in.Take(3)) : 11 + int(in.Take(7));
+            last = 0;
+        }
+        if (have + times > total) return false;
+        if (have <= 256 && 256 < have + times) endOfBlock = last;
+        const int asLiterals = have < literals ? (literals - have < times ? literals - have : times) : 0;
+        perLiteral[last] += asLiterals;
+        perDistance[last] += times - asLiterals;
+        have += times;
+    }
+    return endOfBlock != 0 && CodeSetAccepted(perLiteral, TIncomplete::SingleOneBit) &&
+           CodeSetAccepted(perDistance, TIncomplete::SingleOneBitOrNone);
+}
+
+}  // namespace
+
+bool BlockHeaderAccepted(const uint8_t* data, int64_t bytes, uint64_t bit) {
+    if (int64_t(bit / 8) >= bytes) return false;
+    TBitReader in(data, bytes, bit);
+    if (!in.Need(3)) return false;
+    in.Drop(1);  // the final-block bit
+    switch (in.Take(2)) {
+        case 0: {
+            in.Align();
+            if (!in.Need(32)) return false;
+            const uint32_t length = in.Take(16);
+            return length == (in.Take(16) ^ 0xFFFFu);
+        }
+        case 1: return true;
+        case 2: {
+            if (!in.Need(14)) return false;
+            const int literals = 257 + int(in.Take(5));
+            const int distances = 1 + int(in.Take(5));
+            const int lengthCodes = 4 + int(in.Take(4));
+            if (literals > 286 || distances > 30) return false;
+            return DynamicHeaderAccepted(in, literals, distances, lengthCodes);
+        }
+        default: return false;
+    }
+}
