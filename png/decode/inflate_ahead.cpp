@@ -3,10 +3,28 @@
 #include "png/decode/inflate_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "png/pngzlib.h"
+
+namespace {
+
+constexpr std::chrono::microseconds SpinTime(1000);
+
+// A hint to the processor that this thread is waiting in a loop.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+}  // namespace
 
 int64_t InflateAheadMinimumBytes = 1 << 20;
 bool InflateAheadAlways = false;
@@ -64,8 +82,19 @@ TInflateAhead::~TInflateAhead() {
 }
 
 TAheadBatch TInflateAhead::Take() {
+    // A batch takes the worker some 30 to 300 microseconds: wait for it
+    // awake for up to SpinTime before sleeping.
+    const auto until = std::chrono::steady_clock::now() + SpinTime;
+    for (int spins = 1;; ++spins) {
+        const int64_t published = Published_.load(std::memory_order_acquire);
+        if (published > Taken_ || published < 0) break;
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+        Pause();
+    }
     std::unique_lock<std::mutex> hold(Lock_);
+    Sleeping_.store(true);
     Filled_.wait(hold, [this] { return Made_ > Taken_ || WorkerDone_; });
+    Sleeping_.store(false);
     if (Made_ == Taken_) {
         TAheadBatch none;
         none.SourceEnded = true;
@@ -106,9 +135,22 @@ void TInflateAhead::Work() {
             Made_ = made + 1;
             if (last) WorkerDone_ = true;
         }
-        Filled_.notify_one();
+        Publish(last ? -1 : made + 1);
         if (last) return;
     }
-    std::lock_guard<std::mutex> hold(Lock_);
-    WorkerDone_ = true;
+    {
+        std::lock_guard<std::mutex> hold(Lock_);
+        WorkerDone_ = true;
+    }
+    Publish(-1);
+}
+
+void TInflateAhead::Publish(int64_t made) {
+    Published_.store(made);
+    if (Sleeping_.load()) {
+        // Under the lock: the decoding thread is either asleep already or
+        // sees the new count before it would sleep.
+        std::lock_guard<std::mutex> hold(Lock_);
+        Filled_.notify_one();
+    }
 }

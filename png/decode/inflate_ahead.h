@@ -13,6 +13,7 @@
 // handed out the scanlines completed before it.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -91,6 +92,7 @@ public:
 
 private:
     void Work();
+    void Publish(int64_t made);
 
     TInflateContext& Context_;
     uint32_t& Crc_;
@@ -109,5 +111,11 @@ private:
     int64_t Taken_ = 0;  // batches taken
     bool WorkerDone_ = false;
     bool Stopping_ = false;
+    // Outside the lock: how many batches are made (Made_, or -1 once the
+    // worker is done), for the decoding thread to wait on by spinning for a
+    // while before it sleeps; and whether it sleeps, so that the worker wakes
+    // it only then (waking a sleeping thread is slow in a virtual machine).
+    std::atomic<int64_t> Published_{0};
+    std::atomic<bool> Sleeping_{false};
     std::thread Thread_;
 };
