@@ -1,8 +1,11 @@
 // The processor-feature probe and the SIMD switch.
 #include "png/core/cpu.h"
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -28,4 +31,13 @@ TCpuFeatures ProbeCpuFeatures() {
     (void)SimdTurnedOff;
 #endif
     return features;
+}
+
+unsigned UsableCores() {
+    static const unsigned cores = [] {
+        cpu_set_t set;
+        if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }();
+    return cores;
 }

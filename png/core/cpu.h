@@ -37,3 +37,6 @@ inline const TCpuFeatures& CpuFeatures() {
     static const TCpuFeatures features = ProbeCpuFeatures();
     return features;
 }
+
+// The cores this process may run on, counted once.
+unsigned UsableCores();

@@ -2,9 +2,11 @@
 // zlib copies long matches straight within its output instead of working
 // through one short scanline at a time.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
+#include "png/core/cpu.h"
 #include "png/core/kept_block.h"
 #include "png/decode/inflate_ahead.h"
 #include "png/decode/raw_inflater.h"
@@ -22,6 +24,9 @@ namespace {
 constexpr size_t MaxKeptAreaBytes = 256 * 1024;
 thread_local TKeptBlock KeptAreas;
 thread_local TKeptBlock KeptAheadAreas;
+// The image data being decoded in the process, and the workers inflating
+// ahead: a worker is started only where a core is free for it.
+std::atomic<int> BusyThreads{0};
 // The four areas of a run inflated ahead take at most this much: images of
 // wider scanlines are inflated on the decoding thread.
 constexpr size_t MaxAheadAreaBytes = 2 * MaxKeptAreaBytes;
@@ -46,6 +51,7 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
     // another, when it starts.
     auto* block = static_cast<uint8_t*>(KeptAreas.Take(size_t(AreaBytes_) * 2, BlockBytes_));
     if (!block) throw EOutOfMemory(SOutOfMemory);
+    BusyThreads.fetch_add(1);
     Areas_[0] = block;
     Areas_[1] = block + AreaBytes_;
     Next_ = End_ = block;
@@ -53,7 +59,11 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
 
 TScanlineBatches::~TScanlineBatches() {
     // The worker writes into the areas until it has stopped.
-    Ahead_.reset();
+    if (Ahead_) {
+        Ahead_.reset();
+        BusyThreads.fetch_sub(1);
+    }
+    BusyThreads.fetch_sub(1);
     // The chunk's row pointers point into the areas.
     Chunk_->RowBuffers[0] = Chunk_->RowBuffers[1] = nullptr;
     KeptAreas.Return(Areas_[0], BlockBytes_, MaxKeptAreaBytes);
@@ -73,6 +83,9 @@ void TScanlineBatches::BeginRows(int32_t rows) {
 // due (see there).
 bool TScanlineBatches::ShouldGoAhead() const {
     if (InflateAheadAlways) return true;
+    // Other images being read (the batch command's jobs, say) keep the
+    // cores busy already.
+    if (unsigned(BusyThreads.load()) + 1 > UsableCores()) return false;
     // The input the inflater has taken (it is given slices ahead).
     const int64_t input = Context_.Position - StartPosition_ - Context_.Inflater->InputHeld();
     return Context_.ImageBytes - Context_.Delivered >= InflateAheadMinimumBytes &&
@@ -95,6 +108,7 @@ void TScanlineBatches::StartAhead() {
         Ahead_.reset();
         return;
     }
+    BusyThreads.fetch_add(1);
     Next_ = End_;
 }
 
@@ -106,7 +120,11 @@ void TScanlineBatches::TakeAhead() {
     PendingError_ = batch.Error;
 }
 
-void TScanlineBatches::StopAhead() { Ahead_.reset(); }
+void TScanlineBatches::StopAhead() {
+    if (!Ahead_) return;
+    Ahead_.reset();
+    BusyThreads.fetch_sub(1);
+}
 
 // Less than a scanline is left: moves it to the start of the other area
 // (whose scanlines have all been handed out; the previous scanline is in

@@ -3,8 +3,6 @@
 // to the sink in order. Four slots take turns.
 #include "png/encode/block_deflate.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -74,20 +72,12 @@ size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseByte
 
 namespace {
 std::atomic<int> ThreadCountOverride{-1};
-
-// The cores this process may run on.
-unsigned UsableCores() {
-    cpu_set_t cores;
-    if (sched_getaffinity(0, sizeof cores, &cores) == 0) return unsigned(CPU_COUNT(&cores));
-    return std::thread::hardware_concurrency();
-}
 }  // namespace
 
 unsigned DeflateThreadCount() {
     const int forced = ThreadCountOverride.load();
     if (forced >= 0) return unsigned(forced);
-    static const unsigned cores = UsableCores();
-    return cores >= 2 ? MaxDeflateThreads : 0;
+    return UsableCores() >= 2 ? MaxDeflateThreads : 0;
 }
 
 void SetDeflateThreadCount(int threads) { ThreadCountOverride.store(threads < 0 ? -1 : threads); }
