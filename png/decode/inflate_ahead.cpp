@@ -92,9 +92,12 @@ TAheadBatch TInflateAhead::Take() {
         Pause();
     }
     std::unique_lock<std::mutex> hold(Lock_);
-    Sleeping_.store(true);
-    Filled_.wait(hold, [this] { return Made_ > Taken_ || WorkerDone_; });
-    Sleeping_.store(false);
+    const auto ready = [this] { return Made_ > Taken_ || WorkerDone_; };
+    if (!ready()) {
+        Sleeping_.store(true);
+        Filled_.wait(hold, ready);
+        Sleeping_.store(false);
+    }
     if (Made_ == Taken_) {
         TAheadBatch none;
         none.SourceEnded = true;

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "png/core/cpu.h"
 #include "png/encode/adler.h"
@@ -328,7 +327,8 @@ int TBlockDeflate::DeflateWithLibdeflate(TBlock& block, size_t& produced) {
 #if ALPHAMASK_HAVE_LIBDEFLATE
     const uint8_t* input = block.Input + block.Dictionary;
     produced = 0;
-    for (size_t at = 0; at < block.Bytes || at == 0; at += LibdeflatePieceBytes) {
+    size_t at = 0;
+    do {  // an empty block too makes one (empty) stream
         const size_t piece = std::min(LibdeflatePieceBytes, block.Bytes - at);
         const size_t room = block.OutputCapacity - produced;
         if (room < libdeflate_deflate_compress_bound(block.Compressor, piece) + FlushMarginBytes) return Z_BUF_ERROR;
@@ -340,8 +340,8 @@ int TBlockDeflate::DeflateWithLibdeflate(TBlock& block, size_t& produced) {
                                             LibdeflatePieceBytes))
             return Z_DATA_ERROR;
         produced += bytes;
-        if (block.Bytes == 0) break;
-    }
+        at += piece;
+    } while (at < block.Bytes);
     return Z_OK;
 #else
     (void)block;

@@ -13,7 +13,7 @@ bool ContinueDeflateStream(uint8_t* stream, size_t& bytes, z_stream& inflater, u
     for (;;) {
         inflater.next_out = scratch;
         inflater.avail_out = uInt(scratchBytes);
-        const uInt before = inflater.avail_in;
+        // Z_BUF_ERROR where no progress is possible: the stream ends early.
         if (inflate(&inflater, Z_BLOCK) != Z_OK) return false;
         const uint64_t bit = uint64_t(inflater.next_in - stream) * 8 - (inflater.data_type & 7);
         // 128: stopped at the end of a block; 64: that block is the last.
@@ -23,8 +23,6 @@ bool ContinueDeflateStream(uint8_t* stream, size_t& bytes, z_stream& inflater, u
                 break;
             }
             blockStart = bit;
-        } else if (inflater.avail_in == before && inflater.avail_out == scratchBytes) {
-            return false;  // no progress: the stream ends early
         }
     }
     if (inflater.avail_in != 0 || (end + 7) / 8 != bytes) return false;
