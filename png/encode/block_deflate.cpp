@@ -81,66 +81,24 @@ unsigned DeflateThreadCount() {
 
 void SetDeflateThreadCount(int threads) { ThreadCountOverride.store(threads < 0 ? -1 : threads); }
 
-struct TBlockDeflate::TBlock {
-    uint64_t Index = 0;
-    bool InUse = false;  // holds a block not yet handed to the sink
-    // The dictionary (the input just before the block), then the block's input.
-    uint8_t* Input = nullptr;
-    size_t InputCapacity = 0;
-    size_t Dictionary = 0;
-    size_t Bytes = 0;
-    size_t Target = 0;  // the block's size; 0 until decided
-    bool Last = false;
-    uint8_t* Output = nullptr;
-    size_t OutputCapacity = 0;
-    // Written by the worker before Busy is cleared under the lock.
-    size_t OutputBytes = 0;
-    uint32_t Adler = 1;  // of the block's input
-    int Result = Z_OK;
-    bool Busy = false;  // guarded by the lock: handed to the pool and not done
-    // How the block is deflated: by zlib alone, or by libdeflate unless,
-    // with Probe set (the first blocks, with no blocks before them to go
-    // by), libdeflate deflates the start of the block below an eighth.
-    bool Libdeflate = false;
-    bool Probe = false;
-    z_stream Zlib = {};
-    bool ZlibReady = false;
-    // libdeflate's compressor, and zlib's inflater with room for its output
-    // to find where each piece's stream ends: made by the worker on the
-    // first block libdeflate takes (none for an image zlib deflates alone).
-    struct libdeflate_compressor* Compressor = nullptr;
-    z_stream Inflater = {};
-    bool InflaterReady = false;
-    uint8_t* Scratch = nullptr;
-};
-
 TBlockDeflate::TBlockDeflate(uint8_t level, uint64_t inputBytes, unsigned threads, TSink sink)
     : Level(level),
       UseLibdeflate(ALPHAMASK_HAVE_LIBDEFLATE && CpuFeatures().Enabled),
       InputBytes(inputBytes),
       BaseBytes(BaseBlockBytes(inputBytes)),
       Sink(std::move(sink)),
-      Slots(new TBlock[SlotCount]),
+      Slots(TakeDeflateSlots(SlotCount, level)),
       Threads(std::min(threads, MaxDeflateThreads)) {}
 
 TBlockDeflate::~TBlockDeflate() {
     Pool.reset();  // the blocks being deflated end first
-    for (unsigned i = 0; i < SlotCount; ++i) {
-        TBlock& block = Slots[i];
-        if (block.ZlibReady) deflateEnd(&block.Zlib);
-        if (block.InflaterReady) inflateEnd(&block.Inflater);
-#if ALPHAMASK_HAVE_LIBDEFLATE
-        if (block.Compressor) libdeflate_free_compressor(block.Compressor);
-#endif
-        std::free(block.Scratch);
-        FreeEncodeBuffer(block.Input);
-        FreeEncodeBuffer(block.Output);
-    }
+    KeepDeflateSlots(std::move(Slots));
 }
 
 int TBlockDeflate::Start() {
     for (unsigned i = 0; i < SlotCount; ++i) {
-        TBlock& block = Slots[i];
+        TBlock& block = Slots.Slots[i];
+        if (block.ZlibReady) continue;  // kept from the last image
         const int result = deflateInit2(&block.Zlib, Level, Z_DEFLATED, -DeflateWindowBits, DeflateMemoryLevel,
                                         Z_DEFAULT_STRATEGY);
         if (result != Z_OK) return result;
@@ -151,7 +109,7 @@ int TBlockDeflate::Start() {
     return Z_OK;
 }
 
-TBlockDeflate::TBlock& TBlockDeflate::Slot(uint64_t index) { return Slots[index % SlotCount]; }
+TBlockDeflate::TBlock& TBlockDeflate::Slot(uint64_t index) { return Slots.Slots[index % SlotCount]; }
 
 void TBlockDeflate::Feed(const uint8_t* data, size_t count) {
     while (count > 0) {

@@ -15,6 +15,8 @@
 
 #include <zlib.h>
 
+#include "png/encode/deflate_slot.h"
+
 class TWorkerPool;
 
 // Image data of this many bytes or more (the filtered rows with their
@@ -73,7 +75,7 @@ public:
     uint32_t Adler() const { return Adler32; }
 
 private:
-    struct TBlock;
+    using TBlock = TDeflateSlot;
     // Two blocks deflating, one waiting for the one before it to be
     // handed on, one filling: a worker that finishes early finds its next
     // block ready.
@@ -100,7 +102,8 @@ private:
     const uint64_t InputBytes;
     const size_t BaseBytes;
     TSink Sink;
-    std::unique_ptr<TBlock[]> Slots;
+    // Taken from the ones the last image kept, and kept for the next.
+    TDeflateSlots Slots;
     const unsigned Threads;
     uint64_t Filling = 0;    // the index of the block being filled
     uint64_t Delivered = 0;  // blocks handed to the sink

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "png/encode/block_deflate.h"
+#include "png/encode/deflate_slot.h"
 #include "png/encode/encode.h"
 #include "png/pngimage.h"
 #include "png/pngzlib.h"
@@ -128,6 +129,19 @@ size_t ThreadsSettledAt(size_t expected) {
     return now;
 }
 
+// A stream whose writes fail once enough bytes went in.
+class FailingStream : public TMemoryStream {
+public:
+    explicit FailingStream(int64_t limit) : Limit(limit) {}
+    int64_t Write(const void* buffer, int64_t count) override {
+        if (Size() + count > Limit) throw EWriteError("disk full");
+        return TMemoryStream::Write(buffer, count);
+    }
+
+private:
+    int64_t Limit;
+};
+
 // The block sizes: an eighth of the input within 256 KiB and 1 MiB at first;
 // later enough for about 4 KiB of output, within that base and 8 MiB; the
 // rest of the input in blocks of equal size nearest that.
@@ -217,6 +231,50 @@ TEST(BlockDeflate, BlocksSeeTheInputBeforeThem) {
     const size_t single = Compress(input, 7).size();
     const Bytes blocks = JoinedImageData(DeflateInBlocks(input, input.size(), 7, 65535, 65536));
     EXPECT_LE(blocks.size(), single + single / 50) << "single stream " << single;
+}
+
+// The slots an image leaves behind serve the next one: after other data, a
+// level change and a write abandoned half-way, the same input gives the
+// same bytes as with slots made for it.
+TEST(BlockDeflate, KeptSlotsGiveTheSameBytes) {
+    const Bytes photo = PhotoLikeBytes(2500000, 9);
+    const Bytes zeros(3u << 20, 0);
+    auto fresh = [](const Bytes& input, uint8_t level) {
+        FreeKeptDeflateSlots();
+        EXPECT_EQ(KeptDeflateBufferBytes(), 0u);
+        const Bytes file = DeflateInBlocks(input, input.size(), level, 65535, 100000);
+        EXPECT_GT(KeptDeflateBufferBytes(), 0u);
+        return file;
+    };
+    const Bytes level3 = fresh(photo, 3), zeros7 = fresh(zeros, 7), reference = fresh(photo, 7);
+    EXPECT_EQ(DeflateInBlocks(zeros, zeros.size(), 7, 65535, 100000), zeros7) << "after other data";
+    EXPECT_EQ(DeflateInBlocks(photo, photo.size(), 7, 65535, 100000), reference) << "after other data";
+    EXPECT_EQ(DeflateInBlocks(photo, photo.size(), 3, 65535, 100000), level3) << "after another level";
+    EXPECT_EQ(DeflateInBlocks(photo, photo.size(), 7, 65535, 100000), reference) << "after another level";
+    auto png = LoadPng(PhotoLikePng(1000, 600, 6, 8));
+    FailingStream out(200000);
+    EXPECT_THROW(png->WriteToStream(&out), EWriteError);
+    EXPECT_EQ(DeflateInBlocks(photo, photo.size(), 7, 65535, 100000), reference) << "after a failed write";
+    FreeKeptDeflateSlots();
+    EXPECT_EQ(KeptDeflateBufferBytes(), 0u);
+}
+
+// A block's buffers are kept up to 2 MiB. Zeros of n bytes (n a multiple of
+// 8 from 2 to 8 MiB) make two blocks of n / 8 and a last one of the rest,
+// whose input buffer holds the 32 KiB before it too: 32768 + n - n / 4
+// bytes, 2 MiB exactly for n = 2,752,512, 6 bytes more for n + 8.
+TEST(BlockDeflate, KeptBuffersUpTo2MiB) {
+    ASSERT_EQ(KeptSlotBufferBytes, 2097152u);
+    size_t kept[2];
+    for (int over = 0; over < 2; ++over) {
+        const Bytes zeros(2752512 + 8 * over, 0);
+        FreeKeptDeflateSlots();
+        DeflateInBlocks(zeros, zeros.size(), 7, 65535, 100000);
+        kept[over] = KeptDeflateBufferBytes();
+    }
+    FreeKeptDeflateSlots();
+    EXPECT_GE(kept[0], kept[1] + 2097152 - 64) << "the 2 MiB input buffer is kept, the larger one freed";
+    EXPECT_LT(kept[0], 2 * 2097152 + 1700000) << "the rest: the output buffers and two base blocks";
 }
 
 TEST(BlockDeflate, RefusesALevelZlibRefuses) {
@@ -311,19 +369,6 @@ TEST(BlockDeflate, SeparateImagesOnSeparateThreads) {
     for (std::thread& writer : writers) writer.join();
     for (size_t i = 0; i < results.size(); ++i) EXPECT_TRUE(results[i] == expected[i / 2]) << i;
 }
-
-// A stream whose writes fail once enough bytes went in.
-class FailingStream : public TMemoryStream {
-public:
-    explicit FailingStream(int64_t limit) : Limit(limit) {}
-    int64_t Write(const void* buffer, int64_t count) override {
-        if (Size() + count > Limit) throw EWriteError("disk full");
-        return TMemoryStream::Write(buffer, count);
-    }
-
-private:
-    int64_t Limit;
-};
 
 // A write that fails while blocks are being deflated raises the stream's
 // error, and its threads end with it.
