@@ -164,12 +164,11 @@ void TBlockDeflate::BeginBlock() {
 }
 
 // Called once the block holds BaseBytes: its size, from the blocks at least
-// BlockLag places before it (waiting for them to be done) and the input
-// still to come.
+// SizeLag places before it and the input still to come.
 void TBlockDeflate::DecideSize(TBlock& block) {
     size_t wanted = BaseBytes;
-    if (block.Index >= BlockLag) {
-        CountBlocksBefore(block);
+    if (block.Index >= SizeLag) {
+        CountBlocksBefore(block, SizeLag);
         wanted = WantedBlockBytes(CountedInput, CountedOutput, BaseBytes);
     }
     const uint64_t before = FedBytes - block.Bytes;
@@ -178,10 +177,13 @@ void TBlockDeflate::DecideSize(TBlock& block) {
     block.Target = size;
 }
 
-// Waits for the blocks at least BlockLag places before the block and adds
-// what they took in and gave out to the counts.
-void TBlockDeflate::CountBlocksBefore(const TBlock& block) {
-    while (CountedBlocks + BlockLag <= block.Index) {
+// Waits for the blocks at least `lag` places before the block and adds
+// what they took in and gave out to the counts. The counts at a block's size
+// are those of the blocks SizeLag places before it, no more: the blocks
+// are counted as far as a block needs, and a block's size is decided before
+// the block after it is submitted.
+void TBlockDeflate::CountBlocksBefore(const TBlock& block, unsigned lag) {
+    while (CountedBlocks + lag <= block.Index) {
         TBlock& done = Slot(CountedBlocks);
         WaitFor(done);
         CountedInput += done.Bytes;
@@ -197,7 +199,7 @@ void TBlockDeflate::Submit(TBlock& block, bool last) {
     block.Libdeflate = UseLibdeflate;
     block.Probe = UseLibdeflate && block.Index < BlockLag;
     if (UseLibdeflate && !block.Probe) {
-        CountBlocksBefore(block);
+        CountBlocksBefore(block, BlockLag);
         block.Libdeflate = CountedOutput * CompressibleRatio >= CountedInput;
     }
     size_t bound = deflateBound(&block.Zlib, uLong(block.Bytes)) + FlushMarginBytes;

@@ -23,12 +23,20 @@ class TWorkerPool;
 // filter-type bytes) is deflated in blocks; smaller data in one stream.
 constexpr uint64_t BlockDeflateMinBytes = uint64_t(1) << 20;
 
-// The size of each block follows from the compression of the blocks at
-// least BlockLag places before it, never from timing, so that the output
-// depends on the data alone. That also bounds the blocks being deflated at
-// once to BlockLag, so more threads than that would have nothing to do.
+// How each block is deflated (libdeflate or zlib) follows from the
+// compression of the blocks at least BlockLag places before it, never from
+// timing, so that the output depends on the data alone. That also bounds
+// the blocks being deflated at once to BlockLag, so more threads than that
+// would have nothing to do.
 constexpr unsigned BlockLag = 2;
 constexpr unsigned MaxDeflateThreads = BlockLag;
+// The size of each block follows from the blocks at least SizeLag places
+// before it: one place more than BlockLag, so that when a block is due for
+// its size, the blocks it goes by are done already (the block before it
+// was submitted only once they were, where libdeflate takes part; with zlib
+// alone they have had a block's time more), and the thread that feeds does
+// not wait there while a worker is idle.
+constexpr unsigned SizeLag = BlockLag + 1;
 
 // How many threads the block deflate of one image uses: none where the
 // process may run on a single core (the blocks are then deflated on the
@@ -38,7 +46,7 @@ unsigned DeflateThreadCount();
 // can run the threaded and the single-core path on any machine.
 void SetDeflateThreadCount(int threads);
 
-// The size of the first BlockLag blocks, and the least size of every block
+// The size of the first SizeLag blocks, and the least size of every block
 // but the last: an eighth of the input, within 256 KiB to 1 MiB.
 size_t BaseBlockBytes(uint64_t inputBytes);
 // The size wanted for a later block, from what the blocks before it took in
@@ -84,7 +92,7 @@ private:
     TBlock& Slot(uint64_t index);
     void BeginBlock();
     void DecideSize(TBlock& block);
-    void CountBlocksBefore(const TBlock& block);
+    void CountBlocksBefore(const TBlock& block, unsigned lag);
     void Submit(TBlock& block, bool last);
     static size_t LibdeflateBound(size_t bytes);
     void Deflate(TBlock& block);
@@ -108,7 +116,8 @@ private:
     uint64_t Filling = 0;    // the index of the block being filled
     uint64_t Delivered = 0;  // blocks handed to the sink
     uint64_t FedBytes = 0;
-    // What the blocks before Filling - BlockLag + 1 took in and gave out.
+    // What the blocks counted so far (those at least SizeLag or BlockLag
+    // places before the block being filled) took in and gave out.
     uint64_t CountedBlocks = 0, CountedInput = 0, CountedOutput = 0;
     int Failure = Z_OK;
     uint32_t Adler32 = 1;

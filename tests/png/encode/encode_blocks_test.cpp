@@ -259,22 +259,26 @@ TEST(BlockDeflate, KeptSlotsGiveTheSameBytes) {
     EXPECT_EQ(KeptDeflateBufferBytes(), 0u);
 }
 
-// A block's buffers are kept up to 2 MiB. Zeros of n bytes (n a multiple of
-// 8 from 2 to 8 MiB) make two blocks of n / 8 and a last one of the rest,
-// whose input buffer holds the 32 KiB before it too: 32768 + n - n / 4
-// bytes, 2 MiB exactly for n = 2,752,512, 6 bytes more for n + 8.
+// A block's buffers are kept up to 2 MiB. Zeros of n bytes (2 to 8 MiB)
+// make three blocks of n / 8 rounded up and a last one of the rest, since
+// zeros want blocks far larger. For n = 3,303,015 and n + 1 the first three
+// take 412,877 bytes each, the last 2,064,384 or 2,064,385, and its input
+// buffer, with the 32 KiB before the block, 2 MiB exactly or one byte more.
 TEST(BlockDeflate, KeptBuffersUpTo2MiB) {
     ASSERT_EQ(KeptSlotBufferBytes, 2097152u);
     size_t kept[2];
     for (int over = 0; over < 2; ++over) {
-        const Bytes zeros(2752512 + 8 * over, 0);
+        const Bytes zeros(3303015 + over, 0);
         FreeKeptDeflateSlots();
         DeflateInBlocks(zeros, zeros.size(), 7, 65535, 100000);
         kept[over] = KeptDeflateBufferBytes();
     }
     FreeKeptDeflateSlots();
     EXPECT_GE(kept[0], kept[1] + 2097152 - 64) << "the 2 MiB input buffer is kept, the larger one freed";
-    EXPECT_LT(kept[0], 2 * 2097152 + 1700000) << "the rest: the output buffers and two base blocks";
+    // Besides: the output buffer of the last block (under 2 MiB) and, for each
+    // of the first three, an input buffer of at most 32 KiB + 412,877 bytes
+    // and an output buffer of at most 412,877 + 4 KiB.
+    EXPECT_LE(kept[0], 2 * 2097152 + 3 * (2 * 412877 + 32768 + 4096)) << "nothing kept beyond the four slots";
 }
 
 TEST(BlockDeflate, RefusesALevelZlibRefuses) {
