@@ -1,5 +1,6 @@
 #include "support/write_round_trip.h"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -85,10 +86,14 @@ Bytes ChosenImage(ByteSource& in) {
     SampleImage image;
     image.ColorType = format.ColorType;
     image.BitDepth = format.BitDepth;
-    // Now and then an image whose data fills more than one IDAT chunk.
-    const uint32_t most = in.Below(8) == 0 ? 256 : 64;
-    image.Width = 1 + in.Below(most);
-    image.Height = 1 + in.Below(most);
+    // Now and then an image whose data fills more than one IDAT chunk, and
+    // rarely one large enough (most often) to be deflated in blocks on
+    // several threads.
+    const uint32_t size = in.Below(64);
+    const bool large = size == 0;
+    const uint32_t most = size <= 8 ? 256 : 64;
+    image.Width = large ? 800 + in.Below(800) : 1 + in.Below(most);
+    image.Height = large ? 800 + in.Below(800) : 1 + in.Below(most);
     const bool adam7 = in.Flag();
 
     Bytes before, after;
@@ -141,6 +146,14 @@ Bytes ChosenImage(ByteSource& in) {
     image.Samples.resize(size_t(image.Width) * image.Height * image.Channels());
     for (uint16_t& sample : image.Samples)
         sample = image.ColorType == 3 ? uint16_t(in.Sample(image.BitDepth) % entries) : in.Sample(image.BitDepth);
+    // A large image's rows are now and then all alike: data that compresses
+    // so well that zlib takes its blocks, where random samples go to
+    // libdeflate.
+    if (large && in.Flag()) {
+        const size_t row = size_t(image.Width) * image.Channels();
+        for (size_t at = row; at < image.Samples.size(); at += row)
+            std::copy(image.Samples.begin(), image.Samples.begin() + row, image.Samples.begin() + at);
+    }
     const Bytes raw = RawImageData(image, adam7, [&in](int) { return uint8_t(in.Below(5)); });
     return PngBuilder()
         .Ihdr(image.Width, image.Height, image.BitDepth, image.ColorType, adam7 ? 1 : 0)
