@@ -45,10 +45,83 @@ void FilterSub(const uint8_t* raw, uint8_t* out, int32_t n, int32_t d) {
 
 void FilterUp(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t n) { Difference(raw, prev, out, n); }
 
+// The forward filters read only the raw row and the one above, so sixteen
+// bytes are filtered at once from position `lead` on. Each returns where it
+// stopped; the plain loops do the rest.
+#if PNG_X86_SIMD
+// out[i] = raw[i] - floor((raw[i - d] + prev[i]) / 2): the byte average
+// rounds up, so the odd sums lose their extra one.
+PNG_TARGET("sse2")
+int32_t FilterAverageSse2(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t i, int32_t n, int32_t d) {
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i - d));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i average = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, average));
+    }
+    return i;
+}
+
+// The Paeth predictor of eight bytes in 16-bit lanes: pa = |b - c|,
+// pb = |a - c|, pc = |a + b - 2c|; a where pa <= pb and pa <= pc, else b
+// where pb <= pc, else c.
+PNG_TARGET("sse2") __m128i PaethLanes(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    auto absolute = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    const __m128i pa = absolute(_mm_sub_epi16(b, c));
+    const __m128i pb = absolute(_mm_sub_epi16(a, c));
+    const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
+    const __m128i takeA = _mm_and_si128(_mm_cmpeq_epi16(_mm_min_epi16(pa, pb), pa),
+                                        _mm_cmpeq_epi16(_mm_min_epi16(pa, pc), pa));
+    const __m128i takeB = _mm_cmpeq_epi16(_mm_min_epi16(pb, pc), pb);
+    const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
+    return _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+}
+
+PNG_TARGET("sse2")
+int32_t FilterPaethSse2(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t i, int32_t n, int32_t d) {
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i - d));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - d));
+        const __m128i low = PaethLanes(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero),
+                                       _mm_unpacklo_epi8(c, zero));
+        const __m128i high = PaethLanes(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero),
+                                        _mm_unpackhi_epi8(c, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi8(x, _mm_packus_epi16(low, high)));
+    }
+    return i;
+}
+
+// The score of positions i to n - 1 (i >= 2), sixteen at a time: each
+// position that counts gives a byte of 1, and the sums of absolute
+// differences against zero add them up.
+PNG_TARGET("sse2") uint32_t FilterScoreSse2(const uint8_t* candidate, int32_t& i, int32_t n) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(1);
+    __m128i sums = zero;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(candidate + i));
+        const __m128i one = _mm_loadu_si128(reinterpret_cast<const __m128i*>(candidate + i - 1));
+        const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(candidate + i - 2));
+        const __m128i same = _mm_or_si128(_mm_cmpeq_epi8(x, one), _mm_cmpeq_epi8(x, two));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_and_si128(same, ones), zero));
+    }
+    return uint32_t(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+}
+#endif
+
 void FilterAverage(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t n, int32_t d) {
     const int32_t lead = std::min(d, n);
     int32_t i = 0;
     for (; i < lead; ++i) out[i] = uint8_t(raw[i] - (prev[i] >> 1));
+#if PNG_X86_SIMD
+    if (CpuFeatures().Sse2) i = FilterAverageSse2(raw, prev, out, i, n, d);
+#endif
     for (; i < n; ++i) out[i] = uint8_t(raw[i] - ((unsigned(raw[i - d]) + prev[i]) >> 1));
 }
 
@@ -57,6 +130,9 @@ void FilterPaeth(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t 
     int32_t i = 0;
     // With left = upper-left = 0 the predictor is the byte above.
     for (; i < lead; ++i) out[i] = uint8_t(raw[i] - prev[i]);
+#if PNG_X86_SIMD
+    if (CpuFeatures().Sse2) i = FilterPaethSse2(raw, prev, out, i, n, d);
+#endif
     for (; i < n; ++i) out[i] = uint8_t(raw[i] - PaethPredictor(raw[i - d], prev[i], prev[i - d]));
 }
 
@@ -74,7 +150,11 @@ uint8_t TypeOfSingle(uint8_t filters) {
 
 uint32_t FilterScore(const uint8_t* candidate, int32_t length) {
     uint32_t score = 0;
-    for (int32_t j = 2; j < length; ++j)
+    int32_t j = 2;
+#if PNG_X86_SIMD
+    if (CpuFeatures().Sse2) score = FilterScoreSse2(candidate, j, length);
+#endif
+    for (; j < length; ++j)
         score += (candidate[j] == candidate[j - 1]) | (candidate[j] == candidate[j - 2]);
     return score;
 }

@@ -47,19 +47,30 @@ public:
 
 // Every candidate, unfiltered by an independent reversal against the
 // previous row, gives back the raw row; entry 0 ends up holding the raw row.
+// Rows of every length around the sixteen bytes filtered at once, of random
+// bytes and of a few values only (ties and extremes for Paeth and Average).
 TEST(ChooseFilter, CandidatesReverseToTheRawRow) {
     for (int pixelBytes : {1, 2, 3, 4, 6, 8}) {
-        SCOPED_TRACE("pixel bytes " + std::to_string(pixelBytes));
-        const int32_t n = 8 * pixelBytes + 5;
-        const Bytes previous = NoiseBytes(size_t(n), uint32_t(pixelBytes));
-        const Bytes raw = NoiseBytes(size_t(n), uint32_t(100 + pixelBytes));
-        FilterChoice choice(AllFilterTypes, n, pixelBytes, previous);
-        choice.Choose(raw);
-        EXPECT_EQ(choice.Row(0), raw);
-        for (uint8_t type = 1; type <= 4; ++type) {
-            SCOPED_TRACE("filter " + std::to_string(type));
-            const std::vector<Scanline> lines = {{0, 0, previous}, {0, type, choice.Row(type)}};
-            EXPECT_EQ(UnfilterScanlines(lines, pixelBytes)[1], raw);
+        for (int32_t n : {1, 2, 3, 15, 16, 17, 18, 31, 32, 33, 8 * pixelBytes + 5, 100, 1000}) {
+            for (bool fewValues : {false, true}) {
+                SCOPED_TRACE("pixel bytes " + std::to_string(pixelBytes) + ", length " + std::to_string(n) +
+                             (fewValues ? ", few values" : ""));
+                Bytes previous = NoiseBytes(size_t(n), uint32_t(pixelBytes * 1000 + n));
+                Bytes raw = NoiseBytes(size_t(n), uint32_t(100 + pixelBytes * 1000 + n));
+                if (fewValues) {
+                    static const uint8_t values[4] = {0, 1, 128, 255};
+                    for (uint8_t& b : previous) b = values[b & 3];
+                    for (uint8_t& b : raw) b = values[b & 3];
+                }
+                FilterChoice choice(AllFilterTypes, n, pixelBytes, previous);
+                choice.Choose(raw);
+                EXPECT_EQ(choice.Row(0), raw);
+                for (uint8_t type = 1; type <= 4; ++type) {
+                    SCOPED_TRACE("filter " + std::to_string(type));
+                    const std::vector<Scanline> lines = {{0, 0, previous}, {0, type, choice.Row(type)}};
+                    EXPECT_EQ(UnfilterScanlines(lines, pixelBytes)[1], raw);
+                }
+            }
         }
     }
 }
@@ -120,6 +131,18 @@ TEST(FilterScore, CountsBytesRepeatingOneOfTheTwoBefore) {
     EXPECT_EQ(FilterScore(row.data(), 3), 1u);
     EXPECT_EQ(FilterScore(row.data(), 2), 0u);
     EXPECT_EQ(FilterScore(row.data(), 0), 0u);
+    // Rows of every length around the sixteen positions counted at once, of
+    // three values so that repeats are frequent, against a plain count.
+    for (int32_t n = 0; n <= 70; ++n) {
+        Bytes candidate = NoiseBytes(size_t(n) + 1000, uint32_t(n));
+        for (uint8_t& b : candidate) b %= 3;
+        for (int32_t length : {n, n + 1000}) {
+            uint32_t expected = 0;
+            for (int32_t j = 2; j < length; ++j)
+                expected += candidate[size_t(j)] == candidate[size_t(j) - 1] || candidate[size_t(j)] == candidate[size_t(j) - 2];
+            EXPECT_EQ(FilterScore(candidate.data(), length), expected) << "length " << length;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- whole writes
