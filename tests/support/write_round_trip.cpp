@@ -87,13 +87,13 @@ Bytes ChosenImage(ByteSource& in) {
     image.ColorType = format.ColorType;
     image.BitDepth = format.BitDepth;
     // Now and then an image whose data fills more than one IDAT chunk, and
-    // rarely one large enough (most often) to be deflated in blocks on
-    // several threads.
+    // rarely one large enough, in most colour formats, to be deflated in
+    // blocks on several threads.
     const uint32_t size = in.Below(64);
     const bool large = size == 0;
     const uint32_t most = size <= 8 ? 256 : 64;
-    image.Width = large ? 800 + in.Below(800) : 1 + in.Below(most);
-    image.Height = large ? 800 + in.Below(800) : 1 + in.Below(most);
+    image.Width = large ? 512 + in.Below(512) : 1 + in.Below(most);
+    image.Height = large ? 512 + in.Below(512) : 1 + in.Below(most);
     const bool adam7 = in.Flag();
 
     Bytes before, after;
