@@ -87,13 +87,15 @@ Bytes ChosenImage(ByteSource& in) {
     image.ColorType = format.ColorType;
     image.BitDepth = format.BitDepth;
     // Now and then an image whose data fills more than one IDAT chunk, and
-    // rarely one large enough, in most colour formats, to be deflated in
-    // blocks on several threads.
-    const uint32_t size = in.Below(64);
+    // rarely one large enough to be deflated in blocks on several threads:
+    // 1 to 2.3 MiB of data, widened for pixels of fewer than 24 bits.
+    const uint32_t size = in.Below(256);
     const bool large = size == 0;
-    const uint32_t most = size <= 8 ? 256 : 64;
-    image.Width = large ? 512 + in.Below(512) : 1 + in.Below(most);
-    image.Height = large ? 512 + in.Below(512) : 1 + in.Below(most);
+    const uint32_t most = size <= 32 ? 256 : 64;
+    const int pixelBits = image.Channels() * image.BitDepth;
+    const uint32_t widen = pixelBits >= 24 ? 1 : uint32_t(32 / pixelBits);
+    image.Width = large ? (512 + in.Below(256)) * widen : 1 + in.Below(most);
+    image.Height = large ? 512 + in.Below(256) : 1 + in.Below(most);
     const bool adam7 = in.Flag();
 
     Bytes before, after;

@@ -172,6 +172,14 @@ TEST(WriteRoundTrip, HoldsForPseudoRandomImagesAndSettings) {
         const Bytes input = NoiseBytes(16 + seed % 200, seed);
         EXPECT_EQ(WriteRoundTrip(input.data(), input.size()), "") << "seed " << seed;
     }
+    // An eighth byte of 0 (after the settings and the colour format) chooses
+    // one of the rare large images, most of them deflated in blocks on the
+    // worker threads.
+    for (uint32_t seed = 0; seed < 8; ++seed) {
+        Bytes input = NoiseBytes(64, 1000 + seed);
+        input[7] = 0;
+        EXPECT_EQ(WriteRoundTrip(input.data(), input.size()), "") << "large, seed " << seed;
+    }
 }
 
 }  // namespace
