@@ -11,7 +11,7 @@
 #include "support/write_round_trip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string finding = testsupport::WriteRoundTrip(data, size);
+    const std::string finding = testsupport::WriteRoundTrip(data, size, false);
     if (!finding.empty()) {
         std::fprintf(stderr, "write round trip: %s\n", finding.c_str());
         std::abort();

@@ -81,7 +81,7 @@ Bytes TextData(const std::string& keyword, const std::string& text) {
 }
 
 // The image the bytes choose, as a PNG file.
-Bytes ChosenImage(ByteSource& in) {
+Bytes ChosenImage(ByteSource& in, bool largeImages) {
     const ColorFormat format = AllFormats[in.Below(uint32_t(std::size(AllFormats)))];
     SampleImage image;
     image.ColorType = format.ColorType;
@@ -90,7 +90,7 @@ Bytes ChosenImage(ByteSource& in) {
     // rarely one large enough to be deflated in blocks on several threads:
     // 1 to 2.3 MiB of data, widened for pixels of fewer than 24 bits.
     const uint32_t size = in.Below(256);
-    const bool large = size == 0;
+    const bool large = largeImages && size == 0;
     const uint32_t most = size <= 32 ? 256 : 64;
     const int pixelBits = image.Channels() * image.BitDepth;
     const uint32_t widen = pixelBits >= 24 ? 1 : uint32_t(32 / pixelBits);
@@ -174,14 +174,14 @@ std::string Warnings(const LibpngImage& image) {
 
 }  // namespace
 
-std::string WriteRoundTrip(const uint8_t* data, size_t size) {
+std::string WriteRoundTrip(const uint8_t* data, size_t size, bool largeImages) {
     ByteSource in(data, size);
     Settings settings;
     settings.Filters = in.Byte();
     settings.Level = uint8_t(in.Below(10));
     settings.Interlace = uint8_t(in.Flag());
     settings.MaxIdatBytes = in.Below(1u << 20);
-    const Bytes source = ChosenImage(in);
+    const Bytes source = ChosenImage(in, largeImages);
 
     const LibpngImage sourceByLibpng = ReadWithLibpng(source);
     if (!sourceByLibpng.Ok || !sourceByLibpng.Warnings.empty())

@@ -31,7 +31,7 @@ TEST(FuzzRegressions, EveryFileEndsAsItsNameSays) {
         SCOPED_TRACE(name);
         const Bytes bytes = ReadBytes(std::string(FUZZ_REGRESSIONS_DIR) + "/" + name);
         if (EndsWith(name, ".write")) {
-            EXPECT_EQ(WriteRoundTrip(bytes.data(), bytes.size()), "");
+            EXPECT_EQ(WriteRoundTrip(bytes.data(), bytes.size(), false), "");  // as the fuzzer ran it
         } else if (EndsWith(name, ".png")) {
             const std::string stem = name.substr(0, name.size() - 4);
             const size_t dot = stem.rfind('.');
