@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     double scale = options.quick ? 0.2 : 1.0;
     const timing::RoundPolicy decodePolicy = {2.0 * scale, options.quick ? 3 : 7, 31};
     const timing::RoundPolicy groupPolicy = {2.0 * scale, options.quick ? 3 : 7, 101};
-    const timing::RoundPolicy encodePolicy = {4.0 * scale, options.quick ? 1 : 3, 9};
+    const timing::RoundPolicy encodePolicy = {4.0 * scale, options.quick ? 1 : 3, 31};
     // Above this many pixels only the default filter setting is encoded,
     // which keeps the whole run within a few minutes.
     const uint64_t AllFiltersPixelLimit = 4u << 20;
