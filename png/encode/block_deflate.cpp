@@ -179,9 +179,9 @@ void TBlockDeflate::DecideSize(TBlock& block) {
 
 // Waits for the blocks at least `lag` places before the block and adds
 // what they took in and gave out to the counts. The counts at a block's size
-// are those of the blocks SizeLag places before it, no more: the blocks
-// are counted as far as a block needs, and a block's size is decided before
-// the block after it is submitted.
+// are exactly those of the blocks SizeLag places before it: blocks are
+// counted only as far as a call needs, and the one call that counts further,
+// the block's own Submit, comes after its size is decided.
 void TBlockDeflate::CountBlocksBefore(const TBlock& block, unsigned lag) {
     while (CountedBlocks + lag <= block.Index) {
         TBlock& done = Slot(CountedBlocks);
