@@ -12,9 +12,11 @@
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(ALPHAMASK_NO_SIMD)
 #define PNG_X86_SIMD 1
 #define PNG_TARGET(features) __attribute__((target(features)))
+#define PNG_SSE41 PNG_TARGET("sse4.1")
 #else
 #define PNG_X86_SIMD 0
 #define PNG_TARGET(features)
+#define PNG_SSE41
 #endif
 
 struct TCpuFeatures {

@@ -5,6 +5,7 @@
 
 #include "png/core/cpu.h"
 #include "png/filter/filter.h"
+#include "png/filter/paeth_lanes.h"
 
 #if PNG_X86_SIMD
 #include <emmintrin.h>
@@ -64,24 +65,10 @@ int32_t FilterAverageSse2(const uint8_t* raw, const uint8_t* prev, uint8_t* out,
     return i;
 }
 
-// The Paeth predictor of eight bytes in 16-bit lanes: pa = |b - c|,
-// pb = |a - c|, pc = |a + b - 2c|; a where pa <= pb and pa <= pc, else b
-// where pb <= pc, else c.
-PNG_TARGET("sse2") __m128i PaethLanes(__m128i a, __m128i b, __m128i c) {
-    const __m128i zero = _mm_setzero_si128();
-    auto absolute = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
-    const __m128i pa = absolute(_mm_sub_epi16(b, c));
-    const __m128i pb = absolute(_mm_sub_epi16(a, c));
-    const __m128i pc = absolute(_mm_sub_epi16(_mm_add_epi16(a, b), _mm_add_epi16(c, c)));
-    const __m128i takeA = _mm_and_si128(_mm_cmpeq_epi16(_mm_min_epi16(pa, pb), pa),
-                                        _mm_cmpeq_epi16(_mm_min_epi16(pa, pc), pa));
-    const __m128i takeB = _mm_cmpeq_epi16(_mm_min_epi16(pb, pc), pb);
-    const __m128i bOrC = _mm_or_si128(_mm_and_si128(takeB, b), _mm_andnot_si128(takeB, c));
-    return _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
-}
-
-PNG_TARGET("sse2")
-int32_t FilterPaethSse2(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t i, int32_t n, int32_t d) {
+// Paeth's predictor in 16-bit lanes, eight bytes at a time, with the
+// decoder's own (paeth_lanes.h).
+PNG_SSE41
+int32_t FilterPaethSse41(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t i, int32_t n, int32_t d) {
     const __m128i zero = _mm_setzero_si128();
     for (; i + 16 <= n; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + i));
@@ -131,7 +118,7 @@ void FilterPaeth(const uint8_t* raw, const uint8_t* prev, uint8_t* out, int32_t 
     // With left = upper-left = 0 the predictor is the byte above.
     for (; i < lead; ++i) out[i] = uint8_t(raw[i] - prev[i]);
 #if PNG_X86_SIMD
-    if (CpuFeatures().Sse2) i = FilterPaethSse2(raw, prev, out, i, n, d);
+    if (CpuFeatures().Sse41) i = FilterPaethSse41(raw, prev, out, i, n, d);
 #endif
     for (; i < n; ++i) out[i] = uint8_t(raw[i] - PaethPredictor(raw[i - d], prev[i], prev[i - d]));
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-#define PNG_SSE41 PNG_TARGET("sse4.1")
-
 template <int Bytes>
 inline uint32_t LoadPixel(const uint8_t* p) {
     if constexpr (Bytes == 4) {

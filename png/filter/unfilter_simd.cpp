@@ -13,6 +13,7 @@
 
 #include "png/core/cpu.h"
 #include "png/filter/filter.h"
+#include "png/filter/paeth_lanes.h"
 
 #if PNG_X86_SIMD
 #include <smmintrin.h>
@@ -20,8 +21,6 @@
 namespace {
 
 inline bool IsAverageOrPaeth(uint8_t type) { return type == ftAverage || type == ftPaeth; }
-
-#define PNG_SSE41 PNG_TARGET("sse4.1")
 
 // The pixel of Bytes bytes at p, one sample per 16-bit lane. The bytes are
 // gathered in a general register: assembling them through memory would
@@ -73,11 +72,7 @@ PNG_SSE41 inline __m128i Predict(__m128i a, __m128i b, __m128i c) {
         return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
     } else {
         static_assert(Type == ftPaeth, "Sub, Average or Paeth");
-        const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
-        const __m128i pa = _mm_abs_epi16(bc), pb = _mm_abs_epi16(ac);
-        const __m128i pc = _mm_abs_epi16(_mm_add_epi16(bc, ac));
-        const __m128i nearer = _mm_blendv_epi8(a, b, _mm_cmplt_epi16(pb, pa));
-        return _mm_blendv_epi8(nearer, c, _mm_cmplt_epi16(pc, _mm_min_epi16(pa, pb)));
+        return PaethLanes(a, b, c);
     }
 }
 
