@@ -21,6 +21,21 @@ size_t InflatedLength(const Bytes& zlibStart) {
     return raw.size();
 }
 
+int InflateRaw(const Bytes& stream, size_t room, int flush, Bytes& out, bool* usedUp) {
+    z_stream zs = {};
+    inflateInit2(&zs, -MAX_WBITS);
+    out.assign(room, 0);
+    zs.next_in = const_cast<Bytef*>(stream.data());
+    zs.avail_in = uInt(stream.size());
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    const int code = inflate(&zs, flush);
+    out.resize(zs.total_out);
+    if (usedUp) *usedUp = zs.avail_in == 0;
+    inflateEnd(&zs);
+    return code;
+}
+
 bool InflateAll(const Bytes& zlibStream, Bytes& raw) {
     raw.clear();
     z_stream zs = {};

@@ -13,6 +13,11 @@ Bytes Compress(const Bytes& raw, int level = 6);
 // one (cut short, damaged, or followed by more bytes).
 bool InflateAll(const Bytes& zlibStream, Bytes& raw);
 
+// One inflate call with `flush` on a raw deflate stream (no zlib header),
+// with room for `room` bytes of output: zlib's code, the output up to where
+// it stopped, and whether it took every byte of the stream.
+int InflateRaw(const Bytes& stream, size_t room, int flush, Bytes& out, bool* usedUp = nullptr);
+
 // How many bytes zlib gives from the start of a stream (cut short or not),
 // with all the output room it wants.
 size_t InflatedLength(const Bytes& zlibStart);

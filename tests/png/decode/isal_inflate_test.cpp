@@ -22,6 +22,7 @@
 #include "support/inflate_diff.h"
 #include "support/png_builder.h"
 #include "support/png_texts.h"
+#include "support/zlib_stream.h"
 
 #if ALPHAMASK_HAVE_ISAL
 #include <isa-l/igzip_lib.h>
@@ -293,19 +294,7 @@ bool IsalAloneAccepts(const Bytes& stream) {
 }
 
 // zlib alone on the whole stream: its code and output.
-int ZlibAlone(const Bytes& stream, Bytes& out) {
-    z_stream zs{};
-    inflateInit2(&zs, -MAX_WBITS);
-    out.assign(1 << 20, 0);
-    zs.next_in = const_cast<uint8_t*>(stream.data());
-    zs.avail_in = uInt(stream.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    const int code = inflate(&zs, Z_NO_FLUSH);
-    out.resize(zs.total_out);
-    inflateEnd(&zs);
-    return code;
-}
+int ZlibAlone(const Bytes& stream, Bytes& out) { return testsupport::InflateRaw(stream, 1 << 20, Z_NO_FLUSH, out); }
 
 TEST(IsalInflate, MadeStreamsGiveZlibsVerdictAndBytes) {
     for (const Stream& stream : MadeStreams()) {

@@ -19,6 +19,7 @@
 #include "png/encode/stream_join.h"
 #include "support/bytes.h"
 #include "support/sample_image.h"
+#include "support/zlib_stream.h"
 
 using testsupport::Bytes;
 
@@ -42,18 +43,8 @@ Bytes ZlibRaw(const Bytes& input, int level, int strategy = Z_DEFAULT_STRATEGY) 
 // Inflates a raw deflate stream whole; false when zlib refuses it or it does
 // not end exactly at its last byte.
 bool InflateRaw(const Bytes& stream, Bytes& out) {
-    z_stream zs{};
-    inflateInit2(&zs, -15);
-    out.assign(64u << 20, 0);
-    zs.next_in = const_cast<Bytef*>(stream.data());
-    zs.avail_in = uInt(stream.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    const int result = inflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    const bool whole = result == Z_STREAM_END && zs.avail_in == 0;
-    inflateEnd(&zs);
-    return whole;
+    bool usedUp = false;
+    return testsupport::InflateRaw(stream, 64u << 20, Z_FINISH, out, &usedUp) == Z_STREAM_END && usedUp;
 }
 
 // Runs the join on a copy of the stream (5 bytes of room beyond it).
