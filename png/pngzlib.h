@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,32 @@ struct TInflateContext {
     // The image data the image needs, and what the calls so far delivered.
     int64_t ImageBytes = 0;
     int64_t Delivered = 0;
+
+    // Reading ahead (inflate.cpp): where the inflater gets little input per
+    // chunk, the chunks after the one it needs are read with it.
+    bool ReadAhead = false;
+    // The ends of the data of the chunks read ahead of need: the input
+    // given before that end, the source position there, and the chunk's CRC
+    // run over its type and data.
+    struct TChunkEnd {
+        int64_t Input;
+        int64_t Position;
+        uint32_t Crc;
+    };
+    static constexpr int MaxChunksAhead = 32;
+    TChunkEnd ChunkEnds[MaxChunksAhead] = {};
+    int ChunkEndCount = 0;
+    // What reading ahead met (an error, or the end of the source): met by
+    // the inflater only once it has taken every byte before.
+    std::exception_ptr PendingError;
 };
+
+// The least image data for which the chunks after the one being inflated
+// are read ahead with it (inflate.cpp); beyond any image, none is.
+extern int64_t ReadAheadMinimumBytes;
+// Tests: chunks read ahead for every image ISA-L inflates, from the first
+// refill to the image's end.
+extern bool ReadAheadAlways;
 
 // imageBytes: the image data the image needs (scanlines and their
 // filter-type bytes); the inflater is chosen by it.

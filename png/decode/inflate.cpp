@@ -20,8 +20,88 @@ template <class ErrorKind>
     context.Chunk->OwnerImage->Fail<ErrorKind>(message);
 }
 
-[[noreturn]] void FailZlib(const TInflateContext& context, int code) {
+// ---------------------------------------------------------------- reading ahead
+// An inflate call that gets little input costs ISA-L more than one that
+// gets much, and most files cut their image data into IDAT chunks of 8 KiB.
+// So where ISA-L inflates a large image, a refill goes on reading the chunks
+// after the one the inflater needs, up to ReadAheadBytes in all, while the
+// inflater can keep their input for the block it is in and the image is far
+// from complete. None of it shows:
+// - an error met while reading ahead (a CRC, a chunk that is not IDAT, the
+//   source's own) waits until the inflater has taken every byte before it,
+//   where reading chunk by chunk meets it;
+// - where decoding ends (the image complete, an error, the zlib stream's
+//   end) before the inflater needed the chunks read ahead, the source goes
+//   back to the end of the data of the last chunk it needed: that chunk's
+//   CRC is read there, and the chunks after it are read again as chunks.
+// A chunk was needed where the bits that zlib alone needs reach beyond its
+// data: known exactly at an error and at the end of the stream. At the
+// image's end ISA-L may have taken more (it decodes ahead into a buffer of
+// its own), so zlib inflates the block from its checkpoint again, chunk end
+// by chunk end, until the image is complete.
+constexpr int64_t ReadAheadBytes = int64_t(32) << 10;
+// What ISA-L may decode ahead of the output asked for.
+constexpr uint64_t IsalAheadBytes = uint64_t(64) << 10;
+
+// Whether the image is far from complete: it needs more output than twice
+// what the input held could give at the rate so far (and what ISA-L may
+// decode ahead), with `more` bytes of input more.
+bool FarFromTheEnd(const TInflateContext& context, int64_t more) {
+    if (ReadAheadAlways) return true;
+    const TRawInflater& inflater = *context.Inflater;
+    const uint64_t output = inflater.OutputGiven(), taken = inflater.BitsTaken() / 8;
+    if (output == 0 || taken == 0 || output >= uint64_t(context.ImageBytes)) return false;
+    const uint64_t held = uint64_t(inflater.InputGiven() + more) - std::min<uint64_t>(taken, uint64_t(inflater.InputGiven()));
+    return uint64_t(context.ImageBytes) - output > held * 2 * output / taken + IsalAheadBytes;
+}
+
+// Decoding has ended before the inflater needed what follows chunk end
+// `index`: the source goes back to it.
+void GiveBack(TInflateContext& context, uint32_t& crc, int index) {
+    const TInflateContext::TChunkEnd end = context.ChunkEnds[index];
+    context.Source->Seek(end.Position, soBeginning);
+    context.Position = end.Position;
+    context.Chunk->ChunkDataEnd = end.Position;
+    crc = end.Crc;
+    context.ChunkEndCount = 0;
+    context.PendingError = nullptr;
+}
+
+// Decoding ends where zlib alone needed exactly the bits before `bits`.
+void EndAtBits(TInflateContext& context, uint32_t& crc, uint64_t bits) {
+    for (int i = 0; i < context.ChunkEndCount; ++i)
+        if (uint64_t(context.ChunkEnds[i].Input) * 8 >= bits) return GiveBack(context, crc, i);
+    context.ChunkEndCount = 0;
+}
+
+// Decoding ends with the image complete: the chunks whose data ends at or
+// beyond the bits taken were not needed; of those before, zlib tells.
+void EndAfterImage(TInflateContext& context, uint32_t& crc) {
+    if (context.ChunkEndCount == 0) return;
+    TRawInflater& inflater = *context.Inflater;
+    const uint64_t taken = inflater.BitsTaken();
+    int64_t ends[TInflateContext::MaxChunksAhead];
+    int before = 0;
+    while (before < context.ChunkEndCount && uint64_t(context.ChunkEnds[before].Input) * 8 < taken) {
+        ends[before] = context.ChunkEnds[before].Input;
+        ++before;
+    }
+    const int first = before > 0 ? inflater.FirstEndReaching(ends, before, uint64_t(context.ImageBytes)) : 0;
+    if (first < context.ChunkEndCount)
+        GiveBack(context, crc, first);
+    else
+        context.ChunkEndCount = 0;
+}
+
+// zlib's error, raised where reading chunk by chunk raises it: zlib had
+// taken the bits before neededBits.
+[[noreturn]] void FailZlib(TInflateContext& context, uint32_t& crc, int code, uint64_t neededBits) {
+    EndAtBits(context, crc, neededBits);
     FailFor<EPNGZLIBError>(context, std::string(EPngDecompressText) + ZlibResultText(code));
+}
+
+[[noreturn]] void FailZlib(TInflateContext& context, uint32_t& crc, int code) {
+    FailZlib(context, crc, code, uint64_t(context.Inflater->ZlibBytesTaken()) * 8);
 }
 
 // Reads count bytes of the source stream, fewer only where it ends, keeping
@@ -53,11 +133,8 @@ void CrossIntoNextIdat(TInflateContext& context, uint32_t& crc) {
     context.Chunk->ChunkDataEnd = context.Position + length;
 }
 
-// Hands the inflater the next slice of image data, crossing into the
-// following IDAT chunks (zero-length ones included) as needed. Returns the
-// number of bytes read; 0 when the source stream has ended.
-int64_t RefillInput(TInflateContext& context, uint32_t& crc) {
-    while (context.Position >= context.Chunk->ChunkDataEnd) CrossIntoNextIdat(context, crc);
+// Hands the inflater the next slice of the current chunk's data.
+int64_t ReadSlice(TInflateContext& context, uint32_t& crc) {
     const int32_t want = SliceBytes(context);
     uint8_t* space = context.Inflater->InputSpace(want);
     const int64_t got = ReadSource(context, space, want);
@@ -66,6 +143,45 @@ int64_t RefillInput(TInflateContext& context, uint32_t& crc) {
         context.Inflater->InputAdded(int32_t(got));
     }
     return got;
+}
+
+// After a slice of `got` bytes that ended its chunk: the chunks after it,
+// read ahead (see above). Returns the bytes read in all.
+int64_t ReadAheadAfter(TInflateContext& context, uint32_t& crc, int64_t got) {
+    TRawInflater& inflater = *context.Inflater;
+    int64_t total = got;
+    while (got > 0 && total < ReadAheadBytes && context.ChunkEndCount < TInflateContext::MaxChunksAhead &&
+           context.Position >= context.Chunk->ChunkDataEnd && inflater.CanKeep(InflateInputBytes) &&
+           FarFromTheEnd(context, ReadAheadBytes)) {
+        context.ChunkEnds[context.ChunkEndCount++] = {inflater.InputGiven(), context.Position, crc};
+        try {
+            do CrossIntoNextIdat(context, crc);
+            while (context.Position >= context.Chunk->ChunkDataEnd);
+            got = ReadSlice(context, crc);
+        } catch (...) {
+            context.PendingError = std::current_exception();
+            break;
+        }
+        total += got;
+    }
+    return total;
+}
+
+// Hands the inflater the next slice of image data, crossing into the
+// following IDAT chunks (zero-length ones included) as needed. Returns the
+// number of bytes read; 0 when the source stream has ended.
+int64_t RefillInput(TInflateContext& context, uint32_t& crc) {
+    // The inflater has taken all it was given, and needs more: every chunk
+    // read ahead was needed.
+    context.ChunkEndCount = 0;
+    if (context.PendingError) {
+        std::exception_ptr error = context.PendingError;
+        context.PendingError = nullptr;
+        std::rethrow_exception(error);
+    }
+    while (context.Position >= context.Chunk->ChunkDataEnd) CrossIntoNextIdat(context, crc);
+    const int64_t got = ReadSlice(context, crc);
+    return context.ReadAhead ? ReadAheadAfter(context, crc, got) : got;
 }
 
 // The two-byte header of the zlib stream, checked as zlib checks it; the
@@ -85,11 +201,11 @@ bool ReadZlibHeader(TInflateContext& context, uint32_t& crc) {
         if (context.HeaderLength >= 2) {
             const unsigned method = context.Header[0] & 15, window = context.Header[0] >> 4;
             if ((context.Header[0] * 256u + context.Header[1]) % 31 != 0 || method != Z_DEFLATED || window > 7)
-                FailZlib(context, Z_DATA_ERROR);
+                FailZlib(context, crc, Z_DATA_ERROR, context.Inflater->BitsTaken());
             if (context.Header[1] & 0x20) needed = 6;
         }
     }
-    if (needed == 6) FailZlib(context, Z_NEED_DICT);
+    if (needed == 6) FailZlib(context, crc, Z_NEED_DICT, context.Inflater->BitsTaken());
     context.HeaderRead = true;
     return true;
 }
@@ -99,6 +215,7 @@ bool ReadZlibHeader(TInflateContext& context, uint32_t& crc) {
 // CRC tested first: a damaged chunk is reported as such; an intact one as
 // image data that ends early.
 [[noreturn]] void FailEndedEarly(TInflateContext& context, uint32_t& crc) {
+    EndAtBits(context, crc, context.Inflater->EndBits());
     if (!FinishIdat(context, crc)) FailFor<EPngInvalidCRC>(context, EPngCrcErrorText);
     FailFor<EPNGMissingMultipleIDAT>(context, EPngMissingImagePartsText);
 }
@@ -109,7 +226,7 @@ bool ReadZlibHeader(TInflateContext& context, uint32_t& crc) {
 bool Delivered(TInflateContext& context, uint32_t& crc, int code, int32_t delivered, int32_t count, int32_t room) {
     context.OutputFull = delivered == room;
     if (code < 0) {
-        if (delivered < count) FailZlib(context, code);
+        if (delivered < count) FailZlib(context, crc, code);
         context.DeferredCode = code;
     } else if (code == Z_STREAM_END) {
         context.StreamEnded = true;
@@ -127,6 +244,9 @@ bool Delivered(TInflateContext& context, uint32_t& crc, int code, int32_t delive
 // decoding a small image.
 thread_local std::unique_ptr<TRawInflater> SpareInflaters[2];
 
+int64_t ReadAheadMinimumBytes = int64_t(256) << 10;
+bool ReadAheadAlways = false;
+
 void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, int64_t imageBytes) {
     context = TInflateContext();
     context.Source = source;
@@ -136,6 +256,10 @@ void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, 
     const bool isal = UseIsalFor(imageBytes);
     std::unique_ptr<TRawInflater>& spare = SpareInflaters[isal];
     context.Inflater = spare ? spare.release() : new TRawInflater(isal);
+    context.ReadAhead = context.Inflater->UsesIsal() && imageBytes > 0 &&
+                        (ReadAheadAlways || imageBytes >= ReadAheadMinimumBytes);
+    // The inflater then stops at the image's end (see EndAfterImage).
+    if (context.ReadAhead) context.Inflater->LimitOutput(uint64_t(imageBytes));
 }
 
 void EndInflate(TInflateContext& context) {
@@ -159,12 +283,13 @@ void EndInflate(TInflateContext& context) {
 int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, uint32_t& crc, int32_t room) {
     TRawInflater& inflater = *context.Inflater;
     room = std::max(room, count);
+    if (context.ReadAhead) room = int32_t(std::max<int64_t>(count, std::min<int64_t>(room, context.ImageBytes - context.Delivered)));
     int32_t delivered = 0;
     context.Filled = dest;
     if (count <= 0) return 0;
     // The zlib stream ended earlier, yet the image needs more data.
     if (context.StreamEnded) FailEndedEarly(context, crc);
-    if (context.DeferredCode < 0) FailZlib(context, context.DeferredCode);
+    if (context.DeferredCode < 0) FailZlib(context, crc, context.DeferredCode);
     if (!context.HeaderRead && !ReadZlibHeader(context, crc)) return 0;
 
     auto step = [&](bool settle) {
@@ -204,6 +329,7 @@ int32_t InflateFromIdat(TInflateContext& context, uint8_t* dest, int32_t count, 
 }
 
 bool FinishIdat(TInflateContext& context, uint32_t& crc) {
+    EndAfterImage(context, crc);
     context.Inflater->Stop();
     while (context.Position < context.Chunk->ChunkDataEnd) {
         const int32_t want = SliceBytes(context);

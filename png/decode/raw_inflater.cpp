@@ -84,6 +84,9 @@ void TRawInflater::Reset() {
     Starved_ = true;
     InputEnd_ = InputNext_ = 0;
     CheckBit_ = CheckOutput_ = Output_ = 0;
+    Dropped_ = 0;
+    EndBits_ = 0;
+    OutputLimit_ = UINT64_MAX;
     FinalBlock_ = false;
     CheckWindowBytes_ = WindowBytes_ = RunBytes_ = 0;
     Run_ = nullptr;
@@ -115,6 +118,7 @@ uint8_t* TRawInflater::InputSpace(int32_t count) {
         std::memmove(Input_, Input_ + from, size_t(InputEnd_ - from));
         InputEnd_ -= from;
         InputNext_ -= from;
+        Dropped_ += from;
         if (Started_ && (Mode_ == TMode::Header || Mode_ == TMode::Isal)) CheckBit_ -= uint64_t(from) * 8;
     }
     // A block too long to keep: zlib takes it over from here (nothing
@@ -144,6 +148,10 @@ uint8_t* TRawInflater::InputSpace(int32_t count) {
     return Input_ + InputEnd_;
 }
 
+bool TRawInflater::CanKeep(int32_t count) const {
+    return Isal_ && (Mode_ == TMode::Header || Mode_ == TMode::Isal) && InputEnd_ - KeptFrom() + count <= MaxKeptInput;
+}
+
 void TRawInflater::InputAdded(int32_t count) {
     InputEnd_ += count;
     if (count > 0) Starved_ = false;
@@ -168,15 +176,18 @@ int TRawInflater::InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, in
         InputNext_ = Zlib_.next_in - Input_;
         // Z_FINISH answers Z_BUF_ERROR where Z_NO_FLUSH would answer Z_OK.
         if (code == Z_BUF_ERROR) code = Z_OK;
-        if (code == Z_STREAM_END) Mode_ = TMode::Ended;
+        if (code == Z_STREAM_END) EndAt(BitsTaken());
         if (code != Z_OK) return code;
         // Z_BLOCK: a block has ended; the next one is ISA-L's again. After
         // the final block (64) zlib would answer Z_STREAM_END straight on.
         if (flush == Z_BLOCK && (Zlib_.data_type & 128)) {
             if (Zlib_.data_type & 64) {
-                Mode_ = TMode::Ended;
+                EndAt(BitsTaken());
                 return Z_STREAM_END;
             }
+            // The output is complete: the checkpoint stays where the block
+            // that completed it started.
+            if (Output_ + uint64_t(produced) >= OutputLimit_) return Z_OK;
             Checkpoint(uint64_t(InputNext_) * 8 - uint64_t(Zlib_.data_type & 7), dest, produced);
             Mode_ = TMode::Header;
             return NextStep;
@@ -310,9 +321,12 @@ int TRawInflater::RunIsal(uint8_t* dest, int32_t room, int32_t& produced) {
     if (code < 0) return ReplayWithZlib(produced);
     if (Isal_->block_state == ISAL_BLOCK_FINISH) {
         if (FinalBlock_) {
-            Mode_ = TMode::Ended;
+            EndAt(BitsTaken());
             return Z_STREAM_END;
         }
+        // The output is complete: the checkpoint stays where the block that
+        // completed it started (a later call lets zlib take the block over).
+        if (Output_ + uint64_t(produced) >= OutputLimit_) return Z_OK;
         Checkpoint(uint64_t(InputNext_) * 8 - uint64_t(Isal_->read_in_length), dest, produced);
         Mode_ = TMode::Header;
         return NextStep;
@@ -327,6 +341,10 @@ int TRawInflater::RunIsal(uint8_t* dest, int32_t room, int32_t& produced) {
     return NextStep;
 }
 
+uint64_t TRawInflater::IsalBitsTaken() const {
+    return uint64_t(InputNext_) * 8 - uint64_t(Isal_->read_in_length) - 8 * uint64_t(Isal_->tmp_in_size);
+}
+
 int32_t TRawInflater::HeldBackBound() const {
     if (Mode_ != TMode::Isal) return 0;
     // A symbol of one bit and a distance of one bit give 258 bytes.
@@ -336,10 +354,60 @@ int32_t TRawInflater::HeldBackBound() const {
 #else
 
 void TRawInflater::StartIsal() {}
+uint64_t TRawInflater::IsalBitsTaken() const { return uint64_t(InputNext_) * 8; }
 int TRawInflater::RunIsal(uint8_t*, int32_t, int32_t&) { return Z_STREAM_ERROR; }
 int32_t TRawInflater::HeldBackBound() const { return 0; }
 
 #endif
+
+// ---------------------------------------------------------------- reading ahead
+void TRawInflater::EndAt(uint64_t bits) {
+    EndBits_ = bits;
+    Mode_ = TMode::Ended;
+}
+
+uint64_t TRawInflater::BitsTaken() const {
+    uint64_t bits = 0;
+    switch (Mode_) {
+        case TMode::Header: bits = Started_ ? CheckBit_ : uint64_t(InputNext_) * 8; break;
+        case TMode::Isal: bits = IsalBitsTaken(); break;
+        // The bits zlib holds (data_type's low six bits) are not yet taken.
+        case TMode::Zlib: bits = uint64_t(InputNext_) * 8 - uint64_t(Zlib_.data_type & 63); break;
+        case TMode::Ended: return EndBits_;
+    }
+    return bits + uint64_t(Dropped_) * 8;
+}
+
+int64_t TRawInflater::ZlibBytesTaken() const { return Dropped_ + (Zlib_.next_in - Input_); }
+
+int TRawInflater::FirstEndReaching(const int64_t* ends, int count, uint64_t outputEnd) {
+    // An end at or before the checkpoint comes before a block that the
+    // output needs.
+    int first = 0;
+    while (first < count && (!Started_ || (ends[first] - Dropped_) * 8 <= int64_t(CheckBit_))) ++first;
+    if (first == count) return count;
+    StartZlibAtCheckpoint(true);
+    Mode_ = TMode::Ended;
+    uint64_t left = outputEnd > CheckOutput_ ? outputEnd - CheckOutput_ : 0;
+    Zlib_.next_in = Input_ + InputNext_;
+    uint8_t scratch[4096];
+    for (int i = first; i < count; ++i) {
+        const int64_t end = std::min(ends[i] - Dropped_, InputEnd_);
+        Zlib_.avail_in = uInt(std::max<int64_t>(end - (Zlib_.next_in - Input_), 0));
+        int code = Z_OK;
+        while (left > 0 && code == Z_OK) {
+            Zlib_.next_out = scratch;
+            Zlib_.avail_out = uInt(std::min<uint64_t>(left, sizeof(scratch)));
+            const uInt room = Zlib_.avail_out;
+            code = inflate(&Zlib_, Z_NO_FLUSH);
+            left -= room - Zlib_.avail_out;
+            if (Zlib_.avail_out == room) break;  // the input so far is used up
+        }
+        if (left == 0) return i;
+        if (code != Z_OK && code != Z_BUF_ERROR) break;
+    }
+    return count;
+}
 
 // ---------------------------------------------------------------- steps
 int TRawInflater::Inflate(uint8_t* dest, int32_t room, int32_t& produced) {

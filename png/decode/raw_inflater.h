@@ -103,6 +103,31 @@ public:
     // The input kept for a block before zlib takes it over.
     static constexpr int32_t MaxKeptInput = 256 * 1024;
 
+    // For reading ahead (inflate.cpp): positions counted from the start of
+    // the deflate data.
+    // All input given so far, in bytes.
+    int64_t InputGiven() const { return Dropped_ + InputEnd_; }
+    // Whether `count` more bytes of input would still be kept whole for the
+    // current block (no zlib takeover), so that it could be inflated again.
+    bool CanKeep(int32_t count) const;
+    // The bits taken so far: those of every symbol decoded, the output
+    // given and what ISA-L has decoded ahead into a buffer of its own (up to
+    // 32 KiB of output).
+    uint64_t BitsTaken() const;
+    // Output given so far.
+    uint64_t OutputGiven() const { return Output_; }
+    // Exactly the bits taken when the deflate stream ended; the bytes zlib
+    // had pulled when it failed.
+    uint64_t EndBits() const { return EndBits_; }
+    int64_t ZlibBytesTaken() const;
+    // The output stops at `total` bytes: no block past it is started.
+    void LimitOutput(uint64_t total) { OutputLimit_ = total; }
+    // The first of `count` input ends (ascending, counted as InputGiven)
+    // with which zlib alone, inflating from the current block's checkpoint,
+    // gives output up to byte outputEnd; count where none does. Ends the
+    // inflating.
+    int FirstEndReaching(const int64_t* ends, int count, uint64_t outputEnd);
+
 private:
     enum class TMode { Header, Isal, Zlib, Ended };
 
@@ -116,6 +141,8 @@ private:
     void KeepWindow(const uint8_t* dest, int32_t produced);
     void JoinRun(const uint8_t* dest);
     int64_t KeptFrom() const;
+    uint64_t IsalBitsTaken() const;
+    void EndAt(uint64_t bits);
     void Rebase(uint8_t* oldInput);
 
     z_stream Zlib_;
@@ -144,4 +171,7 @@ private:
     const uint8_t* Run_ = nullptr;
     int32_t RunBytes_ = 0;
     uint64_t Output_ = 0;  // output produced before the current call
+    int64_t Dropped_ = 0;  // input dropped from the front of Input_
+    uint64_t EndBits_ = 0;
+    uint64_t OutputLimit_ = UINT64_MAX;
 };

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include "png/decode/raw_inflater.h"
+#include "png/pngzlib.h"
 #include "support/chunk_parser.h"
 #include "support/png_builder.h"
 #include "support/png_errors.h"
@@ -113,6 +115,44 @@ TEST(ImageDataRun, ReadsAreBoundedSlicesThatStayInsideTheChunkData) {
                 << "read of " << read.second << " at " << read.first << " passes a chunk's end at " << end;
     }
     EXPECT_EQ(largest, 65535);
+}
+
+// Chunks read ahead of the inflater (where ISA-L inflates): whole chunks
+// after the one it needs, until 32 KiB or 32 chunks have been read in one
+// refill. Here the image is complete within the first chunk, and a run of
+// IDAT chunks that it never needs follows: the reads of their data show
+// how far reading ahead went, and they are then skipped as chunks.
+TEST(ImageDataRun, ChunksReadAheadStopAt32KiBOr32Chunks) {
+    if (!UseIsalFor(1)) GTEST_SKIP() << "no ISA-L in this build";
+    const SampleImage image = RandomImage(8, 8, 0, 8, 4);
+    const Bytes zlib = Compress(RawImageData(image, false));
+    ASSERT_LT(zlib.size(), 500u);
+    const bool saved = ReadAheadAlways;
+    ReadAheadAlways = true;
+    struct Case {
+        size_t Size;
+        int Read;
+    };
+    // 1-byte chunks: 32 of them; 1,100 bytes: 30, the last passing 32 KiB.
+    for (const Case& c : {Case{1, 32}, Case{1100, 30}}) {
+        SCOPED_TRACE(c.Size);
+        PngBuilder builder;
+        builder.Ihdr(8, 8, 8, 0).Chunk("IDAT", zlib);
+        std::vector<int64_t> dataStarts;
+        for (int i = 0; i < 40; ++i) {
+            dataStarts.push_back(int64_t(builder.Build().size()) + 8);
+            builder.Chunk("IDAT", Bytes(c.Size, 0x55));
+        }
+        const Bytes file = builder.Iend().Build();
+        RecordingStream stream(file.data(), int64_t(file.size()));
+        TPNGObject png;
+        png.ReadFromStream(&stream);
+        int read = 0;
+        for (const auto& r : stream.Reads) read += std::count(dataStarts.begin(), dataStarts.end(), r.first) > 0;
+        EXPECT_EQ(read, c.Read);
+        EXPECT_EQ(ChunkTypes(png), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
+    }
+    ReadAheadAlways = saved;
 }
 
 // The image is complete long before the chunk's data ends: the rest is read

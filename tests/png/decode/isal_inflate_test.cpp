@@ -19,6 +19,7 @@
 #include "png/decode/block_header.h"
 #include "png/decode/raw_inflater.h"
 #include "png/pngimage.h"
+#include "png/pngzlib.h"
 #include "support/inflate_diff.h"
 #include "support/png_builder.h"
 #include "support/png_texts.h"
@@ -33,9 +34,13 @@ using testsupport::Bytes;
 namespace {
 
 // With PNG_TESTS_FORCE_ISAL set, every image of the test program is
-// inflated with ISA-L, however small (scripts/test runs the program once so).
+// inflated with ISA-L, however small, with the chunks after the one being
+// inflated read ahead (scripts/test runs the program once so).
 const bool IsalForced = [] {
-    if (std::getenv("PNG_TESTS_FORCE_ISAL")) IsalMinimumBytes = 0;
+    if (std::getenv("PNG_TESTS_FORCE_ISAL")) {
+        IsalMinimumBytes = 0;
+        ReadAheadAlways = true;
+    }
     return true;
 }();
 
@@ -596,49 +601,194 @@ TEST(IsalInflate, ImageWithACodeSetZlibRejects) {
 // enough for zlib to complete the image, decoding ends in it (the second is
 // skipped); elsewhere the CRC fails. ISA-L must not make the decoder cross
 // where zlib would not.
-TEST(IsalInflate, DecodingEndsWhereZlibCompletesTheImage) {
-    std::mt19937 random(3);
-    const uint32_t width = 64, height = 64;
+// Rows of `width` random samples below `values` (256: any byte), each
+// behind the filter-type byte `filter`.
+Bytes RandomRows(uint32_t seed, uint32_t width, uint32_t height, uint8_t filter, unsigned values) {
+    std::mt19937 random(seed);
     Bytes raw;
     for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(1);
-        for (uint32_t x = 0; x < width; ++x) raw.push_back(uint8_t(random() % 5));
+        raw.push_back(filter);
+        for (uint32_t x = 0; x < width; ++x) raw.push_back(uint8_t(random() % values));
     }
+    return raw;
+}
+
+// Whether zlib alone, given the first `cut` bytes of a zlib stream, gives
+// at least `needed` bytes.
+bool ZlibGives(const Bytes& zlib, size_t cut, size_t needed) {
+    z_stream zs{};
+    inflateInit(&zs);
+    Bytes out(needed);
+    zs.next_in = const_cast<uint8_t*>(zlib.data());
+    zs.avail_in = uInt(cut);
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    inflate(&zs, Z_NO_FLUSH);
+    const bool gives = zs.total_out == needed;
+    inflateEnd(&zs);
+    return gives;
+}
+
+// For its lifetime: ISA-L inflates every image, and, where readAhead, the
+// chunks after the one being inflated are read ahead wherever they can be.
+class IsalEverywhere {
+public:
+    explicit IsalEverywhere(bool readAhead) {
+        IsalMinimumBytes = 0;
+        ReadAheadAlways = readAhead;
+    }
+    ~IsalEverywhere() {
+        IsalMinimumBytes = SavedIsal_;
+        ReadAheadAlways = SavedAhead_;
+    }
+
+private:
+    const int64_t SavedIsal_ = IsalMinimumBytes;
+    const bool SavedAhead_ = ReadAheadAlways;
+};
+
+// Reads the file; the error kind ("none", "zlib", "missing", "crc") and
+// where the source was left.
+std::string ReadKind(const Bytes& file, int64_t* position = nullptr, TPNGObject* into = nullptr) {
+    TPNGObject own;
+    TPNGObject& png = into ? *into : own;
+    TMemoryStream stream;
+    testsupport::FillStream(stream, file);
+    std::string error = "none";
+    try {
+        png.ReadFromStream(&stream);
+    } catch (const EPNGZLIBError&) {
+        error = "zlib";
+    } catch (const EPNGMissingMultipleIDAT&) {
+        error = "missing";
+    } catch (const EPngInvalidCRC&) {
+        error = "crc";
+    }
+    if (position) *position = stream.Position();
+    return error;
+}
+
+// An 8-bit grey PNG whose image data is the zlib stream in IDAT chunks of
+// `piece` bytes up to `cut`, one chunk with the rest, with a wrong CRC
+// where wrongLast, and then the chunks `after` adds; the source position
+// where the data of each IDAT chunk ends.
+struct ChunkedPng {
+    Bytes File;
+    std::vector<int64_t> DataEnds;
+};
+ChunkedPng ChunkedGreyPng(uint32_t width, uint32_t height, const Bytes& zlib, size_t piece, size_t cut,
+                          bool wrongLast, const std::function<void(testsupport::PngBuilder&)>& after = {}) {
+    testsupport::PngBuilder builder;
+    builder.Ihdr(width, height, 8, 0);
+    ChunkedPng png;
+    auto chunk = [&](size_t from, size_t to, testsupport::Crc crc) {
+        builder.Chunk("IDAT", Bytes(zlib.begin() + from, zlib.begin() + to), crc);
+        png.DataEnds.push_back(int64_t(builder.Build().size()) - 4);
+    };
+    size_t at = 0;
+    for (; at + piece < cut; at += piece) chunk(at, at + piece, testsupport::Crc::Correct);
+    chunk(at, cut, testsupport::Crc::Correct);
+    if (cut < zlib.size()) chunk(cut, zlib.size(), wrongLast ? testsupport::Crc::Wrong : testsupport::Crc::Correct);
+    if (after) after(builder);
+    png.File = builder.Iend().Build();
+    return png;
+}
+
+// Reading ahead leaves errors as reading chunk by chunk raises them: a zlib
+// error with the source behind the data of the chunk in which zlib alone
+// meets it; a zlib stream that ends before the image does, with that
+// chunk's CRC tested and the chunks after it untouched (here the next one
+// has a wrong CRC, and it would be raised instead).
+TEST(IsalInflate, ChunksReadAheadLeaveErrorsWhereTheyWere) {
+    const uint32_t width = 200, height = 100;
+    const Bytes raw = RandomRows(5, width, height, 0, 16);
     const Bytes zlib = testsupport::Compress(raw, 9);
-    const int64_t saved = IsalMinimumBytes;
-    IsalMinimumBytes = 0;
+    IsalEverywhere everywhere(true);
+    std::mt19937 random(5);
+    // Damaged bytes: where zlib alone fails, from every input given at once.
+    int errors = 0;
+    for (size_t damaged = 2100; damaged < zlib.size() - 100; damaged += 611) {
+        SCOPED_TRACE(testing::Message() << "damaged at " << damaged);
+        Bytes bad = zlib;
+        for (size_t i = damaged; i < damaged + 8; ++i) bad[i] = uint8_t(random());
+        // Raw, as the image data is inflated: the Adler-32 trailer is never
+        // examined.
+        z_stream zs{};
+        inflateInit2(&zs, -15);
+        Bytes out(raw.size());
+        zs.next_in = bad.data() + 2;
+        zs.avail_in = uInt(bad.size() - 2);
+        zs.next_out = out.data();
+        zs.avail_out = uInt(out.size());
+        // (An error in the bits after the image's last byte is never met.)
+        if (inflate(&zs, Z_NO_FLUSH) != Z_DATA_ERROR || zs.total_out == raw.size()) {
+            inflateEnd(&zs);
+            continue;
+        }
+        const size_t pulled = size_t(zs.next_in - bad.data());
+        inflateEnd(&zs);
+        ++errors;
+        const ChunkedPng png = ChunkedGreyPng(width, height, bad, 1000, bad.size(), false);
+        int64_t position = 0;
+        ASSERT_EQ(ReadKind(png.File, &position), "zlib");
+        EXPECT_EQ(position, png.DataEnds[(pulled - 1) / 1000]);
+    }
+    EXPECT_GT(errors, 3);
+    // The stream of the first half of the rows, in an image of all of them.
+    const Bytes half = testsupport::Compress(Bytes(raw.begin(), raw.begin() + raw.size() / 2), 9);
+    const ChunkedPng png = ChunkedGreyPng(width, height, half, 1000, half.size(), false, [](testsupport::PngBuilder& b) {
+        b.Chunk("IDAT", Bytes(500, 7), testsupport::Crc::Wrong);
+    });
+    int64_t position = 0;
+    EXPECT_EQ(ReadKind(png.File, &position), "missing");
+    EXPECT_EQ(position, png.DataEnds.back() + 4);  // behind its CRC
+}
+
+// The chunks after the one being inflated are read ahead, and given back
+// where the image is complete without them. Here the image data goes on in
+// the zlib stream after the image's last byte with a match of the longest
+// codes (length 258 from 30,000 bytes back), which the inflater may take
+// beyond the image's end: a chunk ending within those bits was not needed.
+// The stream is cut into chunks of 1,000 bytes, then at `cut`; the chunk
+// after the cut has a wrong CRC, raised where zlib alone needs that chunk.
+TEST(IsalInflate, ChunksReadAheadAreGivenBackWhereTheImageEnds) {
+    const uint32_t width = 200, height = 200;
+    const Bytes raw = RandomRows(11, width, height, 0, 256);
+    Bytes data = raw;
+    data.insert(data.end(), raw.end() - 30000, raw.end() - 30000 + 258);
+    const Bytes zlib = testsupport::Compress(data, 9);
+    IsalEverywhere everywhere(true);
+    int completeInFirst = 0;
+    for (size_t cut = zlib.size() - 60; cut < zlib.size(); ++cut) {
+        SCOPED_TRACE(testing::Message() << "cut " << cut << " of " << zlib.size());
+        const bool firstHoldsAll = ZlibGives(zlib, cut, raw.size());
+        completeInFirst += firstHoldsAll;
+        const ChunkedPng png = ChunkedGreyPng(width, height, zlib, 1000, cut, true, [](testsupport::PngBuilder& b) {
+            b.Chunk("tEXt", {'k', 0, 'v'});
+        });
+        TPNGObject image;
+        ASSERT_EQ(ReadKind(png.File, nullptr, &image), firstHoldsAll ? "none" : "crc");
+        if (firstHoldsAll) {
+            EXPECT_EQ(image.ChunkList->ItemCount(), 4u);  // IHDR, IDAT, tEXt, IEND
+        }
+    }
+    EXPECT_GT(completeInFirst, 0);
+    EXPECT_LT(completeInFirst, 60);
+}
+
+TEST(IsalInflate, DecodingEndsWhereZlibCompletesTheImage) {
+    const uint32_t width = 64, height = 64;
+    const Bytes raw = RandomRows(3, width, height, 1, 5);
+    const Bytes zlib = testsupport::Compress(raw, 9);
+    IsalEverywhere everywhere(ReadAheadAlways);  // as the test program runs
     int completeInFirst = 0;
     for (size_t cut = zlib.size() - 40; cut < zlib.size(); ++cut) {
         SCOPED_TRACE(testing::Message() << "cut " << cut);
-        z_stream zs{};
-        inflateInit(&zs);
-        Bytes out(raw.size() + 100);
-        zs.next_in = const_cast<uint8_t*>(zlib.data());
-        zs.avail_in = uInt(cut);
-        zs.next_out = out.data();
-        zs.avail_out = uInt(out.size());
-        inflate(&zs, Z_NO_FLUSH);
-        const bool firstHoldsAll = zs.total_out >= raw.size();
-        inflateEnd(&zs);
+        const bool firstHoldsAll = ZlibGives(zlib, cut, raw.size());
         completeInFirst += firstHoldsAll;
-        const Bytes file = testsupport::PngBuilder()
-                               .Ihdr(width, height, 8, 0)
-                               .Chunk("IDAT", Bytes(zlib.begin(), zlib.begin() + cut))
-                               .Chunk("IDAT", Bytes(zlib.begin() + cut, zlib.end()), testsupport::Crc::Wrong)
-                               .Iend()
-                               .Build();
-        TPNGObject png;
-        TMemoryStream stream;
-        testsupport::FillStream(stream, file);
-        bool crcError = false;
-        try {
-            png.ReadFromStream(&stream);
-        } catch (const EPngInvalidCRC&) {
-            crcError = true;
-        }
-        EXPECT_EQ(crcError, !firstHoldsAll);
+        const ChunkedPng png = ChunkedGreyPng(width, height, zlib, cut, cut, true);
+        EXPECT_EQ(ReadKind(png.File), firstHoldsAll ? "none" : "crc");
     }
-    IsalMinimumBytes = saved;
     EXPECT_GT(completeInFirst, 0);
     EXPECT_LT(completeInFirst, 40);
 }
