@@ -10,12 +10,16 @@
 #include "app/maskextract.h"
 #include "png/decode/inflate_ahead.h"
 #include "png/pngimage.h"
+#include "png/pngzlib.h"
 #include "support/exercise_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Inputs of odd length have their image data inflated ahead on a worker
-    // thread however small it is, those of even length as a user's would be.
+    // thread however small it is, those of even length as a user's would be;
+    // independently, half of them have their IDAT chunks read ahead wherever
+    // ISA-L inflates.
     InflateAheadAlways = size % 2 != 0;
+    ReadAheadAlways = size % 4 >= 2;
     TCustomMemoryStream stream(data, int64_t(size));
     TPNGObject png;
     try {
