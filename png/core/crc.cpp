@@ -54,9 +54,10 @@ void BuildCrcTable() {
 
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* bytes, int32_t count) {
     if (count <= 0) return crc;
-    // Long runs fold 64 bytes at a time where the processor can; others go
-    // eight bytes at a time, and the rest byte by byte.
-    if (count >= 256 && FoldCrc(crc, bytes, size_t(count))) return crc;
+    // Long runs go through ISA-L or fold 64 bytes at a time where the
+    // processor can; others go eight bytes at a time, and the rest byte by
+    // byte.
+    if (count >= 256 && (IsalCrc(crc, bytes, size_t(count)) || FoldCrc(crc, bytes, size_t(count)))) return crc;
     // The tables are read only once built (CrcTableReady is not read here:
     // another thread may be setting it).
     const uint32_t(&slice)[7][256] = SliceTables();

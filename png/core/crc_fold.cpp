@@ -18,6 +18,33 @@
 #include "png/core/cpu.h"
 #include "png/pngimage.h"
 
+#if ALPHAMASK_HAVE_ISAL
+#include <immintrin.h>
+#include <isa-l/crc.h>
+
+namespace {
+// ISA-L's widest CRC (512-bit registers) returns without clearing their
+// upper parts; the SSE code after it (unfiltering, storing the pixels) then
+// ran a third slower in a profile here, and the decode as a whole 8 %.
+__attribute__((target("avx"))) void ClearUpperHalves() { _mm256_zeroupper(); }
+}  // namespace
+#endif
+
+// ISA-L's function takes and gives the CRC as stored, the register inverted.
+bool IsalCrc(uint32_t& crc, const uint8_t* bytes, size_t count) {
+#if ALPHAMASK_HAVE_ISAL
+    if (!CpuFeatures().Enabled) return false;
+    crc = ~crc32_gzip_refl(~crc, bytes, count);
+    if (CpuFeatures().Avx2) ClearUpperHalves();
+    return true;
+#else
+    (void)crc;
+    (void)bytes;
+    (void)count;
+    return false;
+#endif
+}
+
 #if PNG_X86_SIMD
 #include <wmmintrin.h>
 

@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include "png/core/crc_fold.h"
 #include "png/pngimage.h"
 #include "support/png_builder.h"
 #include "support/png_errors.h"
@@ -47,8 +48,16 @@ TEST(Crc, LongRunsAgreeWithTheTable) {
                 for (size_t i = 0; i < length; ++i) slow = UpdateCrc(slow, bytes + i, 1);
                 ASSERT_EQ(UpdateCrc(start, bytes, int32_t(length)), slow) << offset << " " << length << " " << start;
             }
-            ASSERT_EQ(UpdateCrc(0xFFFFFFFFu, bytes, int32_t(length)) ^ 0xFFFFFFFFu,
-                      uint32_t(crc32(0, bytes, uInt(length))));
+            const uint32_t expected = uint32_t(crc32(0, bytes, uInt(length)));
+            ASSERT_EQ(UpdateCrc(0xFFFFFFFFu, bytes, int32_t(length)) ^ 0xFFFFFFFFu, expected);
+            // Each fast path on its own, where this machine and build have it.
+            uint32_t folded = 0xFFFFFFFFu, isal = 0xFFFFFFFFu;
+            if (FoldCrc(folded, bytes, length)) {
+                ASSERT_EQ(folded ^ 0xFFFFFFFFu, expected) << offset << " " << length;
+            }
+            if (IsalCrc(isal, bytes, length)) {
+                ASSERT_EQ(isal ^ 0xFFFFFFFFu, expected) << offset << " " << length;
+            }
         }
     }
 }
