@@ -110,15 +110,15 @@ public:
     // Whether `count` more bytes of input would still be kept whole for the
     // current block (no zlib takeover), so that it could be inflated again.
     bool CanKeep(int32_t count) const;
-    // The bits taken so far: those of every symbol decoded, the output
-    // given and what ISA-L has decoded ahead into a buffer of its own (up to
-    // 32 KiB of output).
+    // The bits taken so far: those of every symbol decoded, including the
+    // symbols ISA-L has decoded ahead into a buffer of its own (up to 32 KiB
+    // of output not yet given).
     uint64_t BitsTaken() const;
     // Output given so far.
     uint64_t OutputGiven() const { return Output_; }
-    // Exactly the bits taken when the deflate stream ended; the bytes zlib
-    // had pulled when it failed.
+    // Exactly the bits taken when the deflate stream ended.
     uint64_t EndBits() const { return EndBits_; }
+    // The input bytes zlib had pulled when it failed.
     int64_t ZlibBytesTaken() const;
     // The output stops at `total` bytes: no block past it is started.
     void LimitOutput(uint64_t total) { OutputLimit_ = total; }
