@@ -31,10 +31,9 @@ struct TInflateContext;
 // InflateAheadMinimumBytes and the input taken so far is at least a
 // sixteenth of the output (data that compresses better inflates about as
 // fast as it is handed over), and where a core is free for the worker (the
-// images being read in the process and their workers fewer than its cores). Images of 16-bit samples, which unfilter and
-// store in a small part of their inflating time, and those whose four areas
-// would take more than 512 KiB (scanlines wider than about 96 KiB), are
-// inflated on the decoding thread.
+// images being read in the process and their workers fewer than its
+// cores). Images whose four areas would take more than 512 KiB (scanlines
+// wider than about 96 KiB) are inflated on the decoding thread.
 constexpr int InflateAheadAfterBatches = 4;
 constexpr int64_t InflateAheadInputShare = 16;
 extern int64_t InflateAheadMinimumBytes;
