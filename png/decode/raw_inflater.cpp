@@ -82,6 +82,7 @@ void TRawInflater::Reset() {
     Mode_ = Isal_ ? TMode::Header : TMode::Zlib;
     Started_ = false;
     Starved_ = true;
+    ZlibInHeader_ = false;
     InputEnd_ = InputNext_ = 0;
     CheckBit_ = CheckOutput_ = Output_ = 0;
     Dropped_ = 0;
@@ -203,6 +204,7 @@ int TRawInflater::InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, in
 // zlib starts afresh at the checkpoint's bit (the bits of its byte before
 // it dropped), with the window before the block where it is to inflate.
 void TRawInflater::StartZlibAtCheckpoint(bool window) {
+    ZlibInHeader_ = false;
     inflateReset(&Zlib_);
     if (window && CheckWindowBytes_ > 0) inflateSetDictionary(&Zlib_, CheckWindow_, uInt(CheckWindowBytes_));
     const uint64_t byte = CheckBit_ / 8;
@@ -217,20 +219,29 @@ void TRawInflater::StartZlibAtCheckpoint(bool window) {
 // The header of the block at the checkpoint: Z_OK when it is whole and zlib
 // accepts it, zlib's negative code when zlib rejects it, Z_BUF_ERROR where
 // the input ends first. The quick check decides where it can; elsewhere
-// zlib reads the header, stopping before its first symbol.
+// zlib reads the header, stopping before its first symbol. A header that
+// the input held does not complete is read on by zlib as more input comes,
+// not again from its start (image data cut into chunks of a few bytes
+// would otherwise cost a read of the header so far for each chunk).
 int TRawInflater::ReadHeader() {
-    if (BlockHeaderAccepted(Input_, InputEnd_, CheckBit_)) return Z_OK;
-    if (CheckBit_ / 8 >= uint64_t(InputEnd_)) return Z_BUF_ERROR;
-    StartZlibAtCheckpoint(false);
+    if (!ZlibInHeader_) {
+        if (BlockHeaderAccepted(Input_, InputEnd_, CheckBit_)) return Z_OK;
+        if (CheckBit_ / 8 >= uint64_t(InputEnd_)) return Z_BUF_ERROR;
+        StartZlibAtCheckpoint(false);
+        ZlibInHeader_ = true;
+    }
     uint8_t none = 0;
     Zlib_.next_in = Input_ + InputNext_;
     Zlib_.avail_in = uInt(InputEnd_ - InputNext_);
     Zlib_.next_out = &none;
     Zlib_.avail_out = 0;
     const int code = inflate(&Zlib_, Z_TREES);
-    if (code < 0 && code != Z_BUF_ERROR) return code;
+    InputNext_ = Zlib_.next_in - Input_;
     // 256: the header has been read up to the block's first symbol.
-    return (Zlib_.data_type & 256) ? Z_OK : Z_BUF_ERROR;
+    const bool whole = (Zlib_.data_type & 256) != 0;
+    if ((code < 0 && code != Z_BUF_ERROR) || whole) ZlibInHeader_ = false;
+    if (code < 0 && code != Z_BUF_ERROR) return code;
+    return whole ? Z_OK : Z_BUF_ERROR;
 }
 
 // The block at the checkpoint is inflated by zlib from its start: the output

@@ -143,13 +143,15 @@ private:
     int64_t KeptFrom() const;
     uint64_t IsalBitsTaken() const;
     void EndAt(uint64_t bits);
-    void Rebase(uint8_t* oldInput);
 
     z_stream Zlib_;
     struct inflate_state* Isal_ = nullptr;
     TMode Mode_ = TMode::Zlib;
     bool Started_ = false;  // the first checkpoint has been set
     bool Starved_ = true;   // the last step stopped for want of input
+    // zlib is reading the header at the checkpoint, which the input held
+    // did not complete, and has taken the input before InputNext_.
+    bool ZlibInHeader_ = false;
 
     // Input bytes [0, InputEnd_) of Input_; the inflater reads from
     // InputNext_ on (zlib's and ISA-L's own pointers while they inflate).
