@@ -99,18 +99,16 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
         ++perLength[l];
     }
     if (!CodeSetAccepted(perLength, TIncomplete::Never)) return false;
-    // The complete code-length code as a table of 7 bits: symbol and length
-    // for each bit string.
-    uint8_t symbol[128], length[128];
+    // The complete code-length code as a table of 7 bits: for each bit
+    // string, the symbol times 8 plus its length (one load on the chain
+    // from symbol to symbol).
+    uint8_t entry[128];
     uint32_t next[8] = {};
     for (uint32_t l = 1, code = 0; l < 8; ++l) next[l] = code = (code + uint32_t(l > 1 ? perLength[l - 1] : 0)) << 1;
     for (int s = 0; s < 19; ++s) {
         const int l = clLengths[s];
         if (l == 0) continue;
-        for (uint32_t i = Reversed(next[l]++, l); i < 128; i += 1u << l) {
-            symbol[i] = uint8_t(s);
-            length[i] = uint8_t(l);
-        }
+        for (uint32_t i = Reversed(next[l]++, l); i < 128; i += 1u << l) entry[i] = uint8_t(s << 3 | l);
     }
     // The lengths are counted per code set as they come; only the last one
     // (for the repeats) and that of the end-of-block code are kept.
@@ -120,11 +118,11 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
     for (int have = 0; have < total;) {
         // A symbol and its extra bits take at most 14 bits.
         if (in.Held() < 14) in.Fill();
-        const uint32_t bits = in.Peek(7);
-        const int l = length[bits];
+        const int e = entry[in.Peek(7)];
+        const int l = e & 7;
         if (l > in.Held()) return false;
         in.Drop(l);
-        const int s = symbol[bits];
+        const int s = e >> 3;
         if (s < 16) {
             ++(have < literals ? perLiteral : perDistance)[s];
             if (have == 256) endOfBlock = s;
