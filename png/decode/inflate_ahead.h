@@ -33,7 +33,12 @@ struct TInflateContext;
 // fast as it is handed over), and where a core is free for the worker (the
 // images being read in the process and their workers fewer than its
 // cores). Images whose four areas would take more than 512 KiB (scanlines
-// wider than about 96 KiB) are inflated on the decoding thread.
+// wider than about 96 KiB) are inflated on the decoding thread, and so are
+// images of 16-bit samples, which unfilter and store in a small part of
+// their inflating time: inflated ahead, the benchmark's 16-bit RGB photo
+// took 29.4 instead of 31.5 ms when decoded alone, but its rows in full
+// runs of the benchmark read 0.55 to 0.76 x libpng's time, against 0.59
+// to 0.61 x on the decoding thread.
 constexpr int InflateAheadAfterBatches = 4;
 constexpr int64_t InflateAheadInputShare = 16;
 extern int64_t InflateAheadMinimumBytes;

@@ -46,7 +46,7 @@ TScanlineBatches::TScanlineBatches(TChunkIDAT* chunk, TInflateContext& context, 
     AreaBytes_ = BatchBytes_ + std::min(BatchBytes_, ScanlineBatchBytes);
     AheadWanted_ = ahead && size_t(AreaBytes_) * TInflateAhead::AreaCount <= MaxAheadAreaBytes &&
                    (InflateAheadAlways ||
-                    (context.ImageBytes >= InflateAheadMinimumBytes));
+                    (chunk->ImageHeader->BitDepth <= 8 && context.ImageBytes >= InflateAheadMinimumBytes));
     // Both areas in one block; the two more a run inflated ahead needs in
     // another, when it starts.
     auto* block = static_cast<uint8_t*>(KeptAreas.Take(size_t(AreaBytes_) * 2, BlockBytes_));
