@@ -239,8 +239,9 @@ int TRawInflater::ReadHeader() {
     InputNext_ = Zlib_.next_in - Input_;
     // 256: the header has been read up to the block's first symbol.
     const bool whole = (Zlib_.data_type & 256) != 0;
-    if ((code < 0 && code != Z_BUF_ERROR) || whole) ZlibInHeader_ = false;
-    if (code < 0 && code != Z_BUF_ERROR) return code;
+    const bool rejected = code < 0 && code != Z_BUF_ERROR;
+    if (rejected || whole) ZlibInHeader_ = false;
+    if (rejected) return code;
     return whole ? Z_OK : Z_BUF_ERROR;
 }
 
