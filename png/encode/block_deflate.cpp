@@ -91,7 +91,9 @@ TBlockDeflate::TBlockDeflate(uint8_t level, uint64_t inputBytes, unsigned thread
       Threads(std::min(threads, MaxDeflateThreads)) {}
 
 TBlockDeflate::~TBlockDeflate() {
-    Pool.reset();  // the blocks being deflated end first
+    // The blocks handed to the pool end first (the pool outlives the image;
+    // a block whose image failed is still deflated, to no use).
+    for (unsigned i = 0; i < Slots.Count; ++i) WaitFor(Slots.Slots[i]);
     KeepDeflateSlots(std::move(Slots));
 }
 
@@ -104,7 +106,7 @@ int TBlockDeflate::Start() {
         if (result != Z_OK) return result;
         block.ZlibReady = true;
     }
-    Pool.reset(new TWorkerPool(Threads));
+    Pool = &KeptWorkerPool(Threads);
     BeginBlock();
     return Z_OK;
 }

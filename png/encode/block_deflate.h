@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 
 #include <zlib.h>
@@ -123,6 +122,6 @@ private:
     uint32_t Adler32 = 1;
     std::mutex Lock;
     std::condition_variable Done;
-    // Last, so that its threads end before the blocks they work on go.
-    std::unique_ptr<TWorkerPool> Pool;
+    // The process's pool of Threads threads (worker_pool.h).
+    TWorkerPool* Pool = nullptr;
 };

@@ -1,6 +1,9 @@
 // The worker threads of the block deflate.
 #include "png/encode/worker_pool.h"
 
+#include <unistd.h>
+
+#include <map>
 #include <system_error>
 
 TWorkerPool::TWorkerPool(unsigned threads) {
@@ -47,4 +50,26 @@ void TWorkerPool::Work() {
         }
         job();
     }
+}
+
+TWorkerPool& KeptWorkerPool(unsigned threads) {
+    // Never destroyed, so that the pools stay reachable to the end.
+    struct TKept {
+        pid_t Owner = getpid();
+        std::map<unsigned, TWorkerPool*> Pools;
+        std::vector<TWorkerPool*> Parents;  // a forked child's: left as they are
+    };
+    static std::mutex lock;
+    static TKept* const kept = new TKept;
+    std::lock_guard<std::mutex> hold(lock);
+    if (kept->Owner != getpid()) {
+        // A child of fork: the pools' threads stayed in the parent, and
+        // ending the pools would join threads that do not exist here.
+        for (const auto& entry : kept->Pools) kept->Parents.push_back(entry.second);
+        kept->Pools.clear();
+        kept->Owner = getpid();
+    }
+    TWorkerPool*& pool = kept->Pools[threads];
+    if (!pool) pool = new TWorkerPool(threads);
+    return *pool;
 }

@@ -1,5 +1,6 @@
 // A small pool of worker threads that run jobs in the order they were
-// handed in, for the encoder's block deflate. Internal to the PNG component.
+// handed in, for the encoder's block deflate, and the pools the process
+// keeps for it. Internal to the PNG component.
 #pragma once
 
 #include <condition_variable>
@@ -33,3 +34,10 @@ private:
     bool Stopping = false;
     std::vector<std::thread> Threads;
 };
+
+// The pool of `threads` threads that the process keeps for the block
+// deflate, made on first use and never ended: an image then neither waits
+// for threads to start nor for the scheduler to find them a free core, and
+// images encoded at once on several threads share it. A process made by
+// fork gets pools of its own (the parent's threads are not in it).
+TWorkerPool& KeptWorkerPool(unsigned threads);

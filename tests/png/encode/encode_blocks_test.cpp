@@ -1,11 +1,14 @@
 // Large images deflated in blocks on several threads: the blocks join into
 // one valid zlib stream that reads back as the image, the IDAT run keeps its
 // shape, the output does not depend on the number of threads, is close in
-// size to zlib's single stream, and a write that fails half-way leaves no
-// thread behind. Images below the threshold keep zlib's own single stream.
+// size to zlib's single stream; the threads are the process's own pool,
+// which a failed write does not grow and a forked child makes again. Images
+// below the threshold keep zlib's own single stream.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -350,8 +353,8 @@ TEST(BlockDeflate, TheFileDoesNotDependOnTheThreads) {
     }
 }
 
-// Separate images written at the same time on separate threads, each with
-// its own pool, give the files written one after the other.
+// Separate images written at the same time on separate threads, sharing
+// the process's pool, give the files written one after the other.
 TEST(BlockDeflate, SeparateImagesOnSeparateThreads) {
     const Bytes files[] = {PhotoLikePng(600, 450, 6, 8), PhotoLikePng(900, 400, 2, 8),
                            PhotoLikePng(700, 520, 2, 8, true)};
@@ -375,9 +378,11 @@ TEST(BlockDeflate, SeparateImagesOnSeparateThreads) {
 }
 
 // A write that fails while blocks are being deflated raises the stream's
-// error, and its threads end with it.
-TEST(BlockDeflate, AFailedWriteLeavesNoThreadBehind) {
+// error; the blocks handed to the pool end before the image goes (ASan
+// sees any that would not), and the pool stays as it was.
+TEST(BlockDeflate, AFailedWriteAddsNoThread) {
     auto png = LoadPng(PhotoLikePng(1000, 600, 6, 8));
+    WritePng(*png);  // the pool is made
     const size_t before = ProcessThreads();
     for (int64_t limit : {100, 200000, 1000000}) {
         FailingStream out(limit);
@@ -385,6 +390,25 @@ TEST(BlockDeflate, AFailedWriteLeavesNoThreadBehind) {
     }
     WritePng(*png);
     EXPECT_EQ(ThreadsSettledAt(before), before);
+}
+
+// A child made by fork after the pool's threads started (they stay in the
+// parent) writes the same file with a pool of its own, rather than waiting
+// for threads it does not have.
+TEST(BlockDeflate, AForkedChildMakesItsOwnPool) {
+    ThreadCount count(2);
+    auto png = LoadPng(PhotoLikePng(800, 500, 6, 8));
+    const Bytes expected = WritePng(*png);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(30);  // a child waiting for the parent's threads ends here
+        _exit(WritePng(*png) == expected ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
 }  // namespace
