@@ -394,7 +394,8 @@ TEST(BlockDeflate, AFailedWriteAddsNoThread) {
 
 // A child made by fork after the pool's threads started (they stay in the
 // parent) writes the same file with a pool of its own, rather than waiting
-// for threads it does not have.
+// for threads it does not have. Its pool is the limit: the first large
+// write starts exactly the two threads, the next one none.
 TEST(BlockDeflate, AForkedChildMakesItsOwnPool) {
     ThreadCount count(2);
     auto png = LoadPng(PhotoLikePng(800, 500, 6, 8));
@@ -403,11 +404,16 @@ TEST(BlockDeflate, AForkedChildMakesItsOwnPool) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         alarm(30);  // a child waiting for the parent's threads ends here
-        _exit(WritePng(*png) == expected ? 0 : 1);
+        const size_t alone = ProcessThreads();
+        if (WritePng(*png) != expected) _exit(1);
+        if (ThreadsSettledAt(alone + 2) != alone + 2) _exit(2);
+        if (WritePng(*png) != expected) _exit(1);
+        _exit(ThreadsSettledAt(alone + 2) == alone + 2 ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    // 1: a different file; 2: not exactly two more threads.
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
