@@ -4,57 +4,9 @@
 
 #include <cstring>
 
+#include "png/decode/bit_reader.h"
+
 namespace {
-
-// Reads the input from a bit on, lowest bit first.
-class TBitReader {
-public:
-    TBitReader(const uint8_t* data, int64_t bytes, uint64_t bit)
-        : Next_(data + bit / 8 + 1), End_(data + bytes), Hold_(data[bit / 8] >> (bit % 8)), Bits_(8 - int(bit % 8)) {}
-
-    // At least n (up to 56) bits are held; false where the input ends
-    // first.
-    bool Need(int n) {
-        if (Bits_ < n) Fill();
-        return Bits_ >= n;
-    }
-    // Fills the hold with at least 56 bits, or as far as the input allows.
-    void Fill() {
-        if (End_ - Next_ >= 8) {
-            uint64_t more;
-            std::memcpy(&more, Next_, 8);
-            Hold_ |= more << Bits_;
-            Next_ += (63 - Bits_) >> 3;
-            Bits_ |= 56;
-            return;
-        }
-        while (Bits_ <= 56 && Next_ != End_) {
-            Hold_ |= uint64_t(*Next_++) << Bits_;
-            Bits_ += 8;
-        }
-    }
-    // The bits held (at most 64 counted; those beyond are 0).
-    int Held() const { return Bits_; }
-    uint32_t Peek(int n) const { return uint32_t(Hold_) & ((1u << n) - 1); }
-    void Drop(int n) {
-        Hold_ >>= n;
-        Bits_ -= n;
-    }
-    // Takes n bits (Need(n) first).
-    uint32_t Take(int n) {
-        const uint32_t value = Peek(n);
-        Drop(n);
-        return value;
-    }
-    // Drops the bits up to the next byte boundary.
-    void Align() { Drop(Bits_ % 8); }
-
-private:
-    const uint8_t* Next_;
-    const uint8_t* End_;
-    uint64_t Hold_;
-    int Bits_;
-};
 
 // Which incomplete code sets pass, as zlib has it.
 enum class TIncomplete {
@@ -87,8 +39,9 @@ uint32_t Reversed(uint32_t code, int n) {
 }
 
 // The code lengths and code sets of a dynamic block's header, the three
-// counts already read.
-bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int lengthCodes) {
+// counts already read; the lengths kept where `lengths` is given.
+template <bool Keep>
+bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int lengthCodes, TBlockHeader* header) {
     static const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
     uint8_t clLengths[19] = {};
     int perLength[16] = {};
@@ -124,6 +77,7 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
         in.Drop(l);
         const int s = e >> 3;
         if (s < 16) {
+            if (Keep) header->Lengths[have] = uint8_t(s);
             ++(have < literals ? perLiteral : perDistance)[s];
             if (have == 256) endOfBlock = s;
             last = s;
@@ -140,11 +94,16 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
             last = 0;
         }
         if (have + times > total) return false;
+        if (Keep) std::memset(header->Lengths + have, last, size_t(times));
         if (have <= 256 && 256 < have + times) endOfBlock = last;
         const int asLiterals = have < literals ? (literals - have < times ? literals - have : times) : 0;
         perLiteral[last] += asLiterals;
         perDistance[last] += times - asLiterals;
         have += times;
+    }
+    if (Keep) {
+        std::memcpy(header->LiteralsPerLength, perLiteral, sizeof(perLiteral));
+        std::memcpy(header->DistancesPerLength, perDistance, sizeof(perDistance));
     }
     return endOfBlock != 0 && CodeSetAccepted(perLiteral, TIncomplete::SingleOneBit) &&
            CodeSetAccepted(perDistance, TIncomplete::SingleOneBitOrNone);
@@ -152,16 +111,17 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
 
 }  // namespace
 
-bool BlockHeaderAccepted(const uint8_t* data, int64_t bytes, uint64_t bit) {
-    if (int64_t(bit / 8) >= bytes) return false;
-    TBitReader in(data, bytes, bit);
+bool ReadAcceptedHeader(TBitReader& in, TBlockHeader* header) {
     if (!in.Need(3)) return false;
     in.Drop(1);  // the final-block bit
-    switch (in.Take(2)) {
+    const int type = int(in.Take(2));
+    if (header) header->Type = type;
+    switch (type) {
         case 0: {
             in.Align();
             if (!in.Need(32)) return false;
             const uint32_t length = in.Take(16);
+            if (header) header->StoredBytes = length;
             return length == (in.Take(16) ^ 0xFFFFu);
         }
         case 1: return true;
@@ -171,8 +131,17 @@ bool BlockHeaderAccepted(const uint8_t* data, int64_t bytes, uint64_t bit) {
             const int distances = 1 + int(in.Take(5));
             const int lengthCodes = 4 + int(in.Take(4));
             if (literals > 286 || distances > 30) return false;
-            return DynamicHeaderAccepted(in, literals, distances, lengthCodes);
+            if (!header) return DynamicHeaderAccepted<false>(in, literals, distances, lengthCodes, nullptr);
+            header->Literals = literals;
+            header->Distances = distances;
+            return DynamicHeaderAccepted<true>(in, literals, distances, lengthCodes, header);
         }
         default: return false;
     }
+}
+
+bool BlockHeaderAccepted(const uint8_t* data, int64_t bytes, uint64_t bit) {
+    if (int64_t(bit / 8) >= bytes) return false;
+    TBitReader in(data, bytes, bit);
+    return ReadAcceptedHeader(in, nullptr);
 }

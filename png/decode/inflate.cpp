@@ -256,6 +256,7 @@ void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, 
     const bool isal = UseIsalFor(imageBytes);
     std::unique_ptr<TRawInflater>& spare = SpareInflaters[isal];
     context.Inflater = spare ? spare.release() : new TRawInflater(isal);
+    if (imageBytes <= WholeBlockMaximumBytes) context.Inflater->TryWholeBlocks();
     context.ReadAhead = context.Inflater->UsesIsal() && imageBytes > 0 &&
                         (ReadAheadAlways || imageBytes >= ReadAheadMinimumBytes);
     // The inflater then stops at the image's end (see EndAfterImage).

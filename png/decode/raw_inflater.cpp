@@ -8,6 +8,7 @@
 
 #include "png/core/cpu.h"
 #include "png/decode/block_header.h"
+#include "png/decode/block_inflate.h"
 #include "toolkit/sysutils.h"
 
 #if ALPHAMASK_HAVE_ISAL
@@ -40,6 +41,7 @@ void KeepTail(uint8_t* window, int32_t& windowBytes, const uint8_t* more, int32_
 }  // namespace
 
 int64_t IsalMinimumBytes = 0;
+int64_t WholeBlockMaximumBytes = int64_t(64) << 10;
 
 bool UseIsalFor(int64_t imageDataBytes) {
     return ALPHAMASK_HAVE_ISAL && CpuFeatures().Enabled && imageDataBytes >= IsalMinimumBytes;
@@ -80,6 +82,7 @@ TRawInflater::~TRawInflater() {
 void TRawInflater::Reset() {
     inflateReset(&Zlib_);
     Mode_ = Isal_ ? TMode::Header : TMode::Zlib;
+    WholeBlocks_ = false;
     Started_ = false;
     Starved_ = true;
     ZlibInHeader_ = false;
@@ -243,6 +246,30 @@ int TRawInflater::ReadHeader() {
     if (rejected || whole) ZlibInHeader_ = false;
     if (rejected) return code;
     return whole ? Z_OK : Z_BUF_ERROR;
+}
+
+// The block at the checkpoint inflated whole, where it can be: the next
+// step follows its end (code NextStep, or Z_STREAM_END after the final
+// block). A block that would complete the output and is not the last is
+// left to ISA-L, whose checkpoint then stays before it.
+bool TRawInflater::InflateWhole(uint8_t* dest, int32_t room, int32_t& produced, int& code) {
+    // Matches may reach back only into the output of the current run, so
+    // the run must hold all the output.
+    if (ZlibInHeader_ || Output_ != uint64_t(RunBytes_)) return false;
+    TWholeBlock block;
+    if (!InflateWholeBlock(Input_, InputEnd_, CheckBit_, dest + produced, room - produced, RunBytes_ + produced, block))
+        return false;
+    if (block.Final) {
+        produced += block.Produced;
+        EndAt(block.EndBit + uint64_t(Dropped_) * 8);
+        code = Z_STREAM_END;
+        return true;
+    }
+    if (Output_ + uint64_t(produced + block.Produced) >= OutputLimit_) return false;
+    produced += block.Produced;
+    Checkpoint(block.EndBit, dest, produced);
+    code = NextStep;
+    return true;
 }
 
 // The block at the checkpoint is inflated by zlib from its start: the output
@@ -442,6 +469,7 @@ int TRawInflater::Inflate(uint8_t* dest, int32_t room, int32_t& produced) {
         switch (Mode_) {
             case TMode::Ended: code = Z_STREAM_END; break;
             case TMode::Header:
+                if (WholeBlocks_ && InflateWhole(dest, room, produced, code)) break;
                 code = ReadHeader();
                 if (code == Z_OK) {
                     StartIsal();

@@ -25,6 +25,10 @@
 //   zlib then inflates to the end of that block, and ISA-L goes on with the
 //   next one. The same happens when a block runs so long that keeping its
 //   input would grow beyond MaxKeptInput.
+// - The blocks of small images are inflated whole (block_inflate.h) where
+//   they are all in hand and their output fits: between two checkpoints,
+//   with nothing held back. Where that cannot be done, ISA-L inflates the
+//   block as above.
 // - Where the input runs out, ISA-L may still hold a few bits that zlib
 //   would already have decoded (a byte or two of output). Where that can
 //   matter (the caller is about to stop at the end of its input, or the
@@ -50,6 +54,10 @@ bool UseIsalFor(int64_t imageDataBytes);
 // block headers checked without zlib, ISA-L pays on the smallest images
 // too); tests set it beyond any image to have zlib alone.
 extern int64_t IsalMinimumBytes;
+// The largest image data whose blocks are inflated whole where they can be
+// (where ISA-L inflates): ISA-L is faster on larger images; tests set it
+// to -1 to have ISA-L alone.
+extern int64_t WholeBlockMaximumBytes;
 
 class TRawInflater {
 public:
@@ -65,6 +73,9 @@ public:
 
     // True where ISA-L does the inflating.
     bool UsesIsal() const { return Isal_ != nullptr; }
+    // Where ISA-L does the inflating, blocks are inflated whole where they
+    // can be (until Reset).
+    void TryWholeBlocks() { WholeBlocks_ = Isal_ != nullptr; }
 
     // Room for `count` more bytes of input, to be filled and then announced
     // with InputAdded. Also usable as scratch space when the inflating is
@@ -134,6 +145,7 @@ private:
     int InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, int flush);
     void StartZlibAtCheckpoint(bool window);
     int ReadHeader();
+    bool InflateWhole(uint8_t* dest, int32_t room, int32_t& produced, int& code);
     void StartIsal();
     int RunIsal(uint8_t* dest, int32_t room, int32_t& produced);
     int ReplayWithZlib(int32_t& produced);
@@ -147,6 +159,7 @@ private:
     z_stream Zlib_;
     struct inflate_state* Isal_ = nullptr;
     TMode Mode_ = TMode::Zlib;
+    bool WholeBlocks_ = false;  // blocks are tried whole
     bool Started_ = false;  // the first checkpoint has been set
     bool Starved_ = true;   // the last step stopped for want of input
     // zlib is reading the header at the checkpoint, which the input held

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "png/decode/block_inflate.h"
 #include "png/decode/raw_inflater.h"
 
 namespace testsupport {
@@ -73,9 +74,10 @@ std::string Describe(const char* who, const Outcome& a, const Outcome& b) {
 }
 
 // The component's inflater, used as the image decoder uses it.
-std::string Subject(bool useIsal, const uint8_t* stream, const std::vector<size_t>& slices,
+std::string Subject(bool useIsal, bool wholeBlocks, const uint8_t* stream, const std::vector<size_t>& slices,
                     const std::vector<size_t>& zlibAfter, const Outcome& reference, uint32_t seed) {
     TRawInflater inflater(useIsal);
+    if (wholeBlocks) inflater.TryWholeBlocks();
     Choices choices{seed | 1};
     Outcome out;
     std::vector<uint8_t> room;
@@ -95,7 +97,9 @@ std::string Subject(bool useIsal, const uint8_t* stream, const std::vector<size_
         }
         if (out.Output.size() >= MaxOutput) ended = true;
     };
-    const std::string who = useIsal && inflater.UsesIsal() ? "with ISA-L" : "zlib path";
+    const std::string who = !useIsal || !inflater.UsesIsal() ? "zlib path"
+                            : wholeBlocks                        ? "with ISA-L and whole blocks"
+                                                                 : "with ISA-L";
     while (!ended) {
         if (inflater.InputUsedUp() && !outputFull) {
             // Where the decoder would stop or read on, it may settle: then
@@ -127,6 +131,49 @@ std::string Subject(bool useIsal, const uint8_t* stream, const std::vector<size_
     return "";
 }
 
+// The whole-block inflater alone, block after block on the whole stream,
+// against zlib stopping at each block's end: each block it gives must be
+// zlib's to the bit and the byte. (It may decline a block zlib accepts;
+// the inflater then goes on another way.)
+std::string WholeBlocksDifference(const uint8_t* stream, size_t size, size_t zlibOutput) {
+    z_stream zs{};
+    inflateInit2(&zs, -MAX_WBITS);
+    // Room for all zlib gives, and for more of a block zlib would reject.
+    const size_t room = std::min(zlibOutput + 65536, MaxOutput);
+    std::vector<uint8_t> expected(room), out(room);
+    zs.next_in = const_cast<uint8_t*>(stream);
+    zs.avail_in = uInt(size);
+    zs.next_out = expected.data();
+    zs.avail_out = uInt(expected.size());
+    uint64_t bit = 0;
+    size_t produced = 0;
+    std::string difference;
+    for (int block = 0; difference.empty(); ++block) {
+        TWholeBlock whole;
+        if (!InflateWholeBlock(stream, int64_t(size), bit, out.data() + produced, int32_t(out.size() - produced),
+                               int32_t(produced), whole))
+            break;
+        // zlib to the end of the same block (Z_BLOCK stops there).
+        int code = inflate(&zs, Z_BLOCK);
+        const uint64_t zlibBit = uint64_t(zs.total_in) * 8 - uint64_t(zs.data_type & 63);
+        const std::string at = "whole block " + std::to_string(block) + " at bit " + std::to_string(bit) + ": ";
+        if ((code != Z_OK && code != Z_STREAM_END) || !(zs.data_type & 128))
+            difference = at + "zlib stops inside it, code " + std::to_string(code);
+        else if (zlibBit != whole.EndBit)
+            difference = at + "ends at bit " + std::to_string(whole.EndBit) + ", zlib's at " + std::to_string(zlibBit);
+        else if (zs.total_out != produced + size_t(whole.Produced) ||
+                 std::memcmp(out.data() + produced, expected.data() + produced, size_t(whole.Produced)) != 0)
+            difference = at + "other bytes than zlib's";
+        else if (whole.Final != ((zs.data_type & 64) != 0))
+            difference = at + "final-block bit read otherwise";
+        produced += size_t(whole.Produced);
+        bit = whole.EndBit;
+        if (whole.Final) break;
+    }
+    inflateEnd(&zs);
+    return difference;
+}
+
 }  // namespace
 
 std::string InflateDifference(const uint8_t* data, size_t size) {
@@ -146,11 +193,15 @@ std::string InflateDifference(const uint8_t* data, size_t size) {
     const Outcome reference = ZlibAlone(stream, size, slices, zlibAfter);
     // Slices beyond zlib's verdict are still handed over where asked for.
     while (zlibAfter.size() < slices.size()) zlibAfter.push_back(reference.Output.size());
-    for (bool useIsal : {true, false}) {
-        const std::string difference = Subject(useIsal, stream, slices, zlibAfter, reference, seed * 2654435761u);
+    const struct {
+        bool UseIsal, WholeBlocks;
+    } subjects[] = {{true, true}, {true, false}, {false, false}};
+    for (const auto& subject : subjects) {
+        const std::string difference =
+            Subject(subject.UseIsal, subject.WholeBlocks, stream, slices, zlibAfter, reference, seed * 2654435761u);
         if (!difference.empty()) return difference;
     }
-    return "";
+    return WholeBlocksDifference(stream, size, reference.Output.size());
 }
 
 }  // namespace testsupport

@@ -34,11 +34,13 @@ using testsupport::Bytes;
 namespace {
 
 // With PNG_TESTS_FORCE_ISAL set, every image of the test program is
-// inflated with ISA-L, however small, with the chunks after the one being
-// inflated read ahead (scripts/test runs the program once so).
+// inflated with ISA-L, however small (no block inflated whole), with the
+// chunks after the one being inflated read ahead (scripts/test runs the
+// program once so).
 const bool IsalForced = [] {
     if (std::getenv("PNG_TESTS_FORCE_ISAL")) {
         IsalMinimumBytes = 0;
+        WholeBlockMaximumBytes = -1;
         ReadAheadAlways = true;
     }
     return true;
@@ -308,17 +310,21 @@ TEST(IsalInflate, MadeStreamsGiveZlibsVerdictAndBytes) {
             // The case this stream is made for: ISA-L alone takes it.
             EXPECT_TRUE(IsalAloneAccepts(stream.Data));
         }
-        // In one piece, through the component's inflater.
-        TRawInflater inflater(true);
-        std::memcpy(inflater.InputSpace(int32_t(stream.Data.size())), stream.Data.data(), stream.Data.size());
-        inflater.InputAdded(int32_t(stream.Data.size()));
-        Bytes out(1 << 20);
-        int32_t produced = 0;
-        const int code = inflater.Inflate(out.data(), int32_t(out.size()), produced);
-        out.resize(size_t(produced));
-        Bytes expected;
-        EXPECT_EQ(code, ZlibAlone(stream.Data, expected));
-        EXPECT_EQ(out, expected);
+        // In one piece, through the component's inflater, with its blocks
+        // tried whole and not.
+        for (bool whole : {false, true}) {
+            TRawInflater inflater(true);
+            if (whole) inflater.TryWholeBlocks();
+            std::memcpy(inflater.InputSpace(int32_t(stream.Data.size())), stream.Data.data(), stream.Data.size());
+            inflater.InputAdded(int32_t(stream.Data.size()));
+            Bytes out(1 << 20);
+            int32_t produced = 0;
+            const int code = inflater.Inflate(out.data(), int32_t(out.size()), produced);
+            out.resize(size_t(produced));
+            Bytes expected;
+            EXPECT_EQ(code, ZlibAlone(stream.Data, expected)) << "whole blocks " << whole;
+            EXPECT_EQ(out, expected) << "whole blocks " << whole;
+        }
         // And in slices of every kind.
         for (uint32_t seed : {1u, 2u, 77u, 1234567u, 0xDEADBEEFu}) {
             Bytes data(4);
