@@ -21,29 +21,32 @@ inline uint32_t ExtraOf(uint32_t entry) { return entry >> 8 & 15; }
 inline uint32_t KindOf(uint32_t entry) { return entry >> 12 & 15; }
 inline uint32_t ValueOf(uint32_t entry) { return entry >> 16; }
 
-// The literal/length and distance symbols of the deflate format as table
-// entries (their bits not yet set). Symbols 286 and 287, and distances 30
-// and 31, have fixed codes but no meaning.
+// The lengths and distances of the deflate format's length symbols (257 to
+// 285) and distance symbols (0 to 29): the least of each, and the extra
+// bits that follow the symbol.
+constexpr uint16_t LengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr uint8_t LengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr uint16_t DistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                       193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+
+// The literal/length and distance symbols as table entries (their bits not
+// yet set). Symbols 286 and 287, and distances 30 and 31, have fixed codes
+// but no meaning. Built by the compiler, so ready before any static
+// initialisation.
 struct TSymbols {
-    uint32_t LiteralLength[288];
-    uint32_t Distance[32];
-    TSymbols() {
-        static const uint16_t lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,  15,  17,  19,  23, 27,
-                                                31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        static const uint8_t lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        static const uint16_t distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25,
-                                                  33,   49,   65,   97,   129,  193,   257,   385,   513, 769,
-                                                  1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    uint32_t LiteralLength[288] = {};
+    uint32_t Distance[32] = {};
+    constexpr TSymbols() {
         for (uint32_t s = 0; s < 256; ++s) LiteralLength[s] = Entry(Literal, s);
         LiteralLength[256] = Entry(EndOfBlock);
-        for (int s = 257; s < 286; ++s) LiteralLength[s] = Entry(Length, lengthBase[s - 257], lengthExtra[s - 257]);
+        for (int s = 257; s < 286; ++s) LiteralLength[s] = Entry(Length, LengthBase[s - 257], LengthExtra[s - 257]);
         LiteralLength[286] = LiteralLength[287] = Entry(Invalid);
-        for (int s = 0; s < 30; ++s) Distance[s] = Entry(TKind::Distance, distanceBase[s], s < 4 ? 0 : uint32_t(s / 2 - 1));
+        for (int s = 0; s < 30; ++s) Distance[s] = Entry(TKind::Distance, DistanceBase[s], s < 4 ? 0 : uint32_t(s / 2 - 1));
         Distance[30] = Distance[31] = Entry(Invalid);
     }
 };
-const TSymbols Symbols;
+constexpr TSymbols Symbols;
 
 // Index bits of the root tables, and room for the longest tables their
 // code sets can need (zlib's bounds for these roots: 852 and 592 entries).
