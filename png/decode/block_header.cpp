@@ -38,8 +38,18 @@ uint32_t Reversed(uint32_t code, int n) {
     return uint32_t(reversed4[code & 15] << 3 | reversed4[code >> 4] >> 1) >> (7 - n);
 }
 
+// Keeps symbol `have` of the header's lengths (a literal/length symbol
+// below `literals`, a distance symbol after) as the position-th of its set
+// with the length `length`.
+inline void Append(TBlockHeader* header, int have, int literals, int length, int position) {
+    if (have < literals)
+        header->LiteralsByLength[length][position] = uint16_t(have);
+    else
+        header->DistancesByLength[length][position] = uint16_t(have - literals);
+}
+
 // The code lengths and code sets of a dynamic block's header, the three
-// counts already read; the lengths kept where `lengths` is given.
+// counts already read; the codes kept in header where Keep.
 template <bool Keep>
 bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int lengthCodes, TBlockHeader* header) {
     static const uint8_t order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
@@ -77,7 +87,7 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
         in.Drop(l);
         const int s = e >> 3;
         if (s < 16) {
-            if (Keep) header->Lengths[have] = uint8_t(s);
+            if (Keep && s != 0) Append(header, have, literals, s, have < literals ? perLiteral[s] : perDistance[s]);
             ++(have < literals ? perLiteral : perDistance)[s];
             if (have == 256) endOfBlock = s;
             last = s;
@@ -94,9 +104,13 @@ bool DynamicHeaderAccepted(TBitReader& in, int literals, int distances, int leng
             last = 0;
         }
         if (have + times > total) return false;
-        if (Keep) std::memset(header->Lengths + have, last, size_t(times));
         if (have <= 256 && 256 < have + times) endOfBlock = last;
         const int asLiterals = have < literals ? (literals - have < times ? literals - have : times) : 0;
+        if (Keep && last != 0) {
+            for (int i = 0; i < asLiterals; ++i) Append(header, have + i, literals, last, perLiteral[last] + i);
+            for (int i = asLiterals; i < times; ++i)
+                Append(header, have + i, literals, last, perDistance[last] + i - asLiterals);
+        }
         perLiteral[last] += asLiterals;
         perDistance[last] += times - asLiterals;
         have += times;
@@ -132,8 +146,6 @@ bool ReadAcceptedHeader(TBitReader& in, TBlockHeader* header) {
             const int lengthCodes = 4 + int(in.Take(4));
             if (literals > 286 || distances > 30) return false;
             if (!header) return DynamicHeaderAccepted<false>(in, literals, distances, lengthCodes, nullptr);
-            header->Literals = literals;
-            header->Distances = distances;
             return DynamicHeaderAccepted<true>(in, literals, distances, lengthCodes, header);
         }
         default: return false;

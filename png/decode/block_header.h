@@ -30,21 +30,20 @@ class TBitReader;
 struct TBlockHeader {
     int Type = 0;             // 0 stored, 1 fixed codes, 2 dynamic codes
     uint32_t StoredBytes = 0; // a stored block's length
-    // A dynamic block's code lengths: Literals literal/length codes, then
-    // Distances distance codes.
-    int Literals = 0;
-    int Distances = 0;
-    uint8_t Lengths[286 + 30];
-    // How many codes of each length (0 to 15) each set has.
+    // A dynamic block's codes: how many of each length (0 to 15) each set
+    // has, and for each length 1 to 15 its symbols in ascending order (the
+    // order of their codes).
     int LiteralsPerLength[16];
     int DistancesPerLength[16];
+    uint16_t LiteralsByLength[16][286];
+    uint16_t DistancesByLength[16][30];
 };
 
 // Reads the header of the block the reader is at (its final-block bit
 // included) and answers true only where zlib accepts it and the input holds
 // all of it; the reader is then at the block's first symbol (a stored
-// block's first byte). Where header is given, a dynamic block's code lengths
-// and their counts are kept in it.
+// block's first byte). Where header is given, a dynamic block's codes are
+// kept in it.
 bool ReadAcceptedHeader(TBitReader& in, TBlockHeader* header);
 
 // True where zlib accepts the deflate block header that starts at bit `bit`

@@ -53,12 +53,13 @@ constexpr TSymbols Symbols;
 constexpr int LiteralRoot = 9, DistanceRoot = 6;
 constexpr int LiteralTableSize = 852, DistanceTableSize = 592;
 
-// Builds the table of the code with lengths[0, count), perLength[l] of
-// them of length l (a set zlib accepts: complete, or a single code of one
-// bit, or no code at all) as zlib builds its own: a root table of `root`
-// index bits, and a subtable for the codes longer than that under each
-// prefix. False where the table would outgrow `size` entries.
-bool BuildTable(uint32_t* table, int size, const uint8_t* lengths, int count, const int* perLength, int root,
+// Builds the table of a code set zlib accepts (complete, or a single code
+// of one bit, or no code at all), given perLength[l] codes of each length l
+// and, from byLength + l * stride on, the symbols of length l in ascending
+// order, as zlib builds its own: a root table of `root` index bits, and a
+// subtable for the codes longer than that under each prefix. False where
+// the table would outgrow `size` entries.
+bool BuildTable(uint32_t* table, int size, const uint16_t* byLength, int stride, const int* perLength, int root,
                 const uint32_t* symbols) {
     int remaining[16];
     std::memcpy(remaining, perLength, sizeof(remaining));
@@ -70,13 +71,6 @@ bool BuildTable(uint32_t* table, int size, const uint8_t* lengths, int count, co
     if (left > 0)
         for (int i = 0; i < (1 << root); ++i) table[i] = Entry(Invalid) | 1;
     if (longest == 0) return true;
-    // The symbols in the order of their codes: by length, then by symbol.
-    uint16_t sorted[288];
-    int offset[16];
-    offset[1] = 0;
-    for (int l = 1; l < 15; ++l) offset[l + 1] = offset[l] + remaining[l];
-    for (int s = 0; s < count; ++s)
-        if (lengths[s]) sorted[offset[lengths[s]]++] = uint16_t(s);
 
     const uint32_t mask = (1u << root) - 1;
     uint32_t* current = table;  // the table being filled
@@ -85,9 +79,11 @@ bool BuildTable(uint32_t* table, int size, const uint8_t* lengths, int count, co
     int used = 1 << root;
     uint32_t low = ~0u;  // the prefix of the current subtable
     uint32_t code = 0;   // the current code, its bits reversed
-    int length = lengths[sorted[0]];
-    for (int i = 0;;) {
-        const uint32_t entry = symbols[sorted[i]] | uint32_t(length - dropped);
+    int length = 1;
+    while (remaining[length] == 0) ++length;
+    const uint16_t* symbol = byLength + length * stride;
+    for (;;) {
+        const uint32_t entry = symbols[*symbol++] | uint32_t(length - dropped);
         // Every index whose low bits are the code.
         const uint32_t step = 1u << (length - dropped);
         uint32_t fill = 1u << bits;
@@ -99,10 +95,10 @@ bool BuildTable(uint32_t* table, int size, const uint8_t* lengths, int count, co
         uint32_t increment = 1u << (length - 1);
         while (code & increment) increment >>= 1;
         code = increment ? (code & (increment - 1)) + increment : 0;
-        ++i;
         if (--remaining[length] == 0) {
             if (length == longest) return true;
-            length = lengths[sorted[i]];
+            while (remaining[++length] == 0) {}
+            symbol = byLength + length * stride;
         }
         if (length > root && (code & mask) != low) {
             // A subtable after the last one, just large enough for the
@@ -134,17 +130,19 @@ struct TTables {
 const TTables& FixedTables() {
     static const TTables fixed = [] {
         TTables tables;
-        uint8_t lengths[288];
-        std::memset(lengths, 8, 144);
-        std::memset(lengths + 144, 9, 112);
-        std::memset(lengths + 256, 7, 24);
-        std::memset(lengths + 280, 8, 8);
-        const int literalsPerLength[16] = {0, 0, 0, 0, 0, 0, 0, 24, 152, 112};
-        BuildTable(tables.LiteralLength, LiteralTableSize, lengths, 288, literalsPerLength, LiteralRoot,
+        // Literals/lengths 0-143 of 8 bits, 144-255 of 9, 256-279 of 7,
+        // 280-287 of 8; distances all of 5 bits.
+        uint16_t literals[16][288], distances[16][32];
+        int literalsPerLength[16] = {}, distancesPerLength[16] = {};
+        for (int s = 0; s < 288; ++s) {
+            const int length = s < 144 ? 8 : s < 256 ? 9 : s < 280 ? 7 : 8;
+            literals[length][literalsPerLength[length]++] = uint16_t(s);
+        }
+        for (int s = 0; s < 32; ++s) distances[5][distancesPerLength[5]++] = uint16_t(s);
+        BuildTable(tables.LiteralLength, LiteralTableSize, &literals[0][0], 288, literalsPerLength, LiteralRoot,
                    Symbols.LiteralLength);
-        std::memset(lengths, 5, 32);
-        const int distancesPerLength[16] = {0, 0, 0, 0, 0, 32};
-        BuildTable(tables.Distance, DistanceTableSize, lengths, 32, distancesPerLength, DistanceRoot, Symbols.Distance);
+        BuildTable(tables.Distance, DistanceTableSize, &distances[0][0], 32, distancesPerLength, DistanceRoot,
+                   Symbols.Distance);
         return tables;
     }();
     return fixed;
@@ -242,9 +240,9 @@ bool InflateWholeBlock(const uint8_t* input, int64_t inputBytes, uint64_t bit, u
     TTables dynamic;
     const TTables* tables = &FixedTables();
     if (header.Type == 2) {
-        if (!BuildTable(dynamic.LiteralLength, LiteralTableSize, header.Lengths, header.Literals,
+        if (!BuildTable(dynamic.LiteralLength, LiteralTableSize, &header.LiteralsByLength[0][0], 286,
                         header.LiteralsPerLength, LiteralRoot, Symbols.LiteralLength) ||
-            !BuildTable(dynamic.Distance, DistanceTableSize, header.Lengths + header.Literals, header.Distances,
+            !BuildTable(dynamic.Distance, DistanceTableSize, &header.DistancesByLength[0][0], 30,
                         header.DistancesPerLength, DistanceRoot, Symbols.Distance))
             return false;
         tables = &dynamic;
