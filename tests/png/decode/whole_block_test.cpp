@@ -1,16 +1,22 @@
 // The whole-block inflater against zlib: every block of streams zlib makes
 // (each strategy and level), block by block with the block ends zlib
 // reports, and the all-or-nothing answer where the input is cut, the room
-// is short or a match reaches back too far.
+// is short or a match reaches back too far; and images at the size limit of
+// whole blocks, where the first batch no longer holds the whole image.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
 #include "png/decode/block_inflate.h"
+#include "png/decode/raw_inflater.h"
+#include "png/pngimage.h"
 #include "support/bytes.h"
+#include "support/png_builder.h"
+#include "support/storage_view.h"
 
 using testsupport::Bytes;
 
@@ -185,6 +191,46 @@ TEST(WholeBlock, TheRoomAndTheOutputBehindAreLimits) {
                                   int32_t(outBoth.size() - 100), 100, block));
     EXPECT_FALSE(InflateWholeBlock(both.data(), int64_t(both.size()), third, outBoth.data() + 100,
                                    int32_t(outBoth.size() - 100), 0, block));
+}
+
+// Grey images of 999 pixels by 65 rows (65,000 bytes of image data, within
+// the limit, where the first batch of 32 rows and the 32 that may run ahead
+// hold all but one: the block that reaches the last row does not fit the
+// room) and by 66 rows (beyond the limit), compressed into one block or
+// many, in one IDAT chunk or in 8 KiB chunks: each pixel is its sample.
+TEST(WholeBlock, ImagesAtTheLimitDecodeToTheirSamples) {
+    // The limit as the README states it (the forced pass turns whole blocks
+    // off).
+    if (!std::getenv("PNG_TESTS_FORCE_ISAL")) {
+        ASSERT_EQ(WholeBlockMaximumBytes, 65536);
+    }
+    const uint32_t width = 999;
+    for (uint32_t rows : {65u, 66u}) {
+        std::mt19937 random(rows);
+        std::vector<Bytes> lines;
+        for (uint32_t y = 0; y < rows; ++y) {
+            Bytes line(width);
+            for (uint32_t x = 0; x < width; ++x) line[x] = uint8_t(random() % 8 ? (x * y) >> 6 : random());
+            lines.push_back(line);
+        }
+        const Bytes raw = testsupport::FilterNoneRows(lines);
+        for (int level : {0, 1, 9}) {
+            for (bool chunked : {false, true}) {
+                SCOPED_TRACE(std::to_string(rows) + " rows, level " + std::to_string(level) +
+                             (chunked ? ", 8 KiB chunks" : ", one chunk"));
+                const std::vector<size_t> pieces = chunked ? std::vector<size_t>(20, 8192) : std::vector<size_t>();
+                const auto stream =
+                    testsupport::PngBuilder().Ihdr(width, rows, 8, 0).ImageData(raw, pieces, level).Iend().Stream();
+                TPNGObject png;
+                png.ReadFromStream(stream.get());
+                size_t wrong = 0;
+                for (uint32_t y = 0; y < rows; ++y)
+                    for (uint32_t x = 0; x < width; ++x)
+                        wrong += testsupport::StoredIndex(png.HeaderChunk(), x, y) != lines[y][x];
+                EXPECT_EQ(wrong, 0u);
+            }
+        }
+    }
 }
 
 }  // namespace
