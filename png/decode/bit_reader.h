@@ -56,12 +56,6 @@ public:
     // from the reader's position on, and how many the input still has.
     const uint8_t* BytePosition() const { return Next_ - Bits_ / 8; }
     int64_t BytesLeft() const { return End_ - BytePosition(); }
-    // Goes on at byte `at` of the input (at most its end).
-    void JumpTo(const uint8_t* at) {
-        Next_ = at;
-        Hold_ = 0;
-        Bits_ = 0;
-    }
 
 private:
     const uint8_t* Data_;

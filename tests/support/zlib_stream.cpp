@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace testsupport {
@@ -12,6 +13,31 @@ Bytes Compress(const Bytes& raw, int level) {
     if (compress2(out.data(), &size, raw.data(), uLong(raw.size()), level) != Z_OK)
         throw std::runtime_error("zlib compress2 failed");
     out.resize(size);
+    return out;
+}
+
+Bytes DeflateRaw(const Bytes& raw, int level, int strategy, size_t flushEvery) {
+    z_stream zs = {};
+    if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, strategy) != Z_OK)
+        throw std::runtime_error("zlib deflateInit2 failed");
+    // Each flush adds at most a few bytes, and an empty block of 10 bits.
+    const size_t flushes = flushEvery ? raw.size() / flushEvery + 1 : 1;
+    Bytes out(deflateBound(&zs, uLong(raw.size())) + 16 * flushes);
+    zs.next_out = out.data();
+    zs.avail_out = uInt(out.size());
+    size_t at = 0;
+    int code;
+    do {
+        const size_t piece = flushEvery ? std::min(flushEvery, raw.size() - at) : raw.size() - at;
+        zs.next_in = const_cast<Bytef*>(raw.data() + at);
+        zs.avail_in = uInt(piece);
+        at += piece;
+        code = deflate(&zs, at == raw.size() ? Z_FINISH : Z_PARTIAL_FLUSH);
+    } while (at < raw.size() && code == Z_OK);
+    const bool ended = code == Z_STREAM_END;
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    if (!ended) throw std::runtime_error("zlib deflate did not end the stream");
     return out;
 }
 

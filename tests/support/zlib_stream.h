@@ -9,6 +9,13 @@ namespace testsupport {
 // memory level 8, the default strategy).
 Bytes Compress(const Bytes& raw, int level = 6);
 
+// A raw deflate stream (no zlib header) of the bytes, with the given level
+// and strategy (0: zlib's default; window 32 KiB, memory level 8).
+// flushEvery > 0 ends a block every so many bytes of input with
+// Z_PARTIAL_FLUSH, which adds an empty fixed-code block and keeps the
+// history, so matches reach back across blocks.
+Bytes DeflateRaw(const Bytes& raw, int level, int strategy = 0, size_t flushEvery = 0);
+
 // Inflates one complete zlib stream; false when the bytes are not exactly
 // one (cut short, damaged, or followed by more bytes).
 bool InflateAll(const Bytes& zlibStream, Bytes& raw);

@@ -17,33 +17,11 @@
 #include "support/bytes.h"
 #include "support/png_builder.h"
 #include "support/storage_view.h"
+#include "support/zlib_stream.h"
 
 using testsupport::Bytes;
 
 namespace {
-
-// A raw deflate stream of data made by zlib with the given level and
-// strategy; blockBytes > 0 ends a block every so many bytes of input
-// (Z_PARTIAL_FLUSH, which adds an empty fixed-code block and keeps the
-// history, so matches reach back across blocks).
-Bytes Deflate(const Bytes& data, int level, int strategy, size_t blockBytes = 0) {
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
-    Bytes out(deflateBound(&z, uLong(data.size())) + 64 * (blockBytes ? data.size() / blockBytes + 1 : 1));
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    size_t at = 0;
-    do {
-        const size_t piece = blockBytes ? std::min(blockBytes, data.size() - at) : data.size() - at;
-        z.next_in = const_cast<uint8_t*>(data.data() + at);
-        z.avail_in = uInt(piece);
-        at += piece;
-        EXPECT_NE(deflate(&z, at == data.size() ? Z_FINISH : Z_PARTIAL_FLUSH), Z_STREAM_ERROR);
-    } while (at < data.size());
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
 
 // zlib's blocks of a raw stream: where each ends (in bits) and the output
 // before its end.
@@ -105,7 +83,7 @@ TEST(WholeBlock, EveryBlockOfZlibsStreamsAsZlibGivesIt) {
                 for (size_t blockBytes : {size_t(0), size_t(9000)}) {
                     SCOPED_TRACE("data " + std::to_string(kind) + ", strategy " + std::to_string(strategy) +
                                  ", level " + std::to_string(level) + ", flushes every " + std::to_string(blockBytes));
-                    const Bytes stream = Deflate(data, level, strategy, blockBytes);
+                    const Bytes stream = testsupport::DeflateRaw(data, level, strategy, blockBytes);
                     const std::vector<Block> blocks = ZlibBlocks(stream, data.size());
                     ASSERT_FALSE(blocks.empty());
                     Bytes out(data.size() + 16);
@@ -142,7 +120,7 @@ TEST(WholeBlock, ACutInputGivesTheBlockOnlyWhereItHoldsItAll) {
     for (int strategy : {Z_FIXED, Z_DEFAULT_STRATEGY}) {
         for (size_t size : {size_t(40), size_t(3000)}) {
             const Bytes data = TestData(1, size);
-            const Bytes stream = Deflate(data, 6, strategy);
+            const Bytes stream = testsupport::DeflateRaw(data, 6, strategy);
             const std::vector<Block> blocks = ZlibBlocks(stream, data.size());
             ASSERT_EQ(blocks.size(), 1u);
             for (size_t cut = 1; cut <= stream.size(); ++cut) {
@@ -162,7 +140,7 @@ TEST(WholeBlock, ACutInputGivesTheBlockOnlyWhereItHoldsItAll) {
 
 TEST(WholeBlock, TheRoomAndTheOutputBehindAreLimits) {
     const Bytes data = TestData(3, 20000);
-    const Bytes stream = Deflate(data, 9, Z_DEFAULT_STRATEGY);
+    const Bytes stream = testsupport::DeflateRaw(data, 9, Z_DEFAULT_STRATEGY);
     Bytes out(data.size() + 64);
     TWholeBlock block;
     // Exactly the room needed, at the end of a larger buffer (the room
@@ -177,7 +155,7 @@ TEST(WholeBlock, TheRoomAndTheOutputBehindAreLimits) {
     Bytes runs(100, 'p');
     runs.insert(runs.end(), 300, 'p');
     runs.insert(runs.end(), data.begin(), data.end());
-    const Bytes both = Deflate(runs, 9, Z_DEFAULT_STRATEGY, 100);
+    const Bytes both = testsupport::DeflateRaw(runs, 9, Z_DEFAULT_STRATEGY, 100);
     const std::vector<Block> blocks = ZlibBlocks(both, runs.size());
     ASSERT_GE(blocks.size(), 3u);
     ASSERT_EQ(blocks[0].OutputEnd, 100u);

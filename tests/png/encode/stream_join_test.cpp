@@ -25,21 +25,6 @@ using testsupport::Bytes;
 
 namespace {
 
-// A raw deflate stream of the bytes by zlib (level, strategy).
-Bytes ZlibRaw(const Bytes& input, int level, int strategy = Z_DEFAULT_STRATEGY) {
-    z_stream zs{};
-    deflateInit2(&zs, level, Z_DEFLATED, -15, 8, strategy);
-    Bytes out(deflateBound(&zs, uLong(input.size())) + 16);
-    zs.next_in = const_cast<Bytef*>(input.data());
-    zs.avail_in = uInt(input.size());
-    zs.next_out = out.data();
-    zs.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
-}
-
 // Inflates a raw deflate stream whole; false when zlib refuses it or it does
 // not end exactly at its last byte.
 bool InflateRaw(const Bytes& stream, Bytes& out) {
@@ -67,10 +52,10 @@ struct Maker {
 
 std::vector<Maker> Makers() {
     std::vector<Maker> makers = {
-        {"zlib stored", [](const Bytes& in) { return ZlibRaw(in, 0); }},
-        {"zlib fixed Huffman", [](const Bytes& in) { return ZlibRaw(in, 6, Z_FIXED); }},
-        {"zlib level 1", [](const Bytes& in) { return ZlibRaw(in, 1); }},
-        {"zlib level 9", [](const Bytes& in) { return ZlibRaw(in, 9); }},
+        {"zlib stored", [](const Bytes& in) { return testsupport::DeflateRaw(in, 0); }},
+        {"zlib fixed Huffman", [](const Bytes& in) { return testsupport::DeflateRaw(in, 6, Z_FIXED); }},
+        {"zlib level 1", [](const Bytes& in) { return testsupport::DeflateRaw(in, 1); }},
+        {"zlib level 9", [](const Bytes& in) { return testsupport::DeflateRaw(in, 9); }},
     };
 #if ALPHAMASK_HAVE_LIBDEFLATE
     for (int level : {0, 1, 7, 12})
@@ -112,7 +97,7 @@ Bytes EveryMatchInput() {
 
 TEST(StreamJoin, JoinedStreamsInflateAsOne) {
     const Bytes tail = Input(3000, 99);
-    const Bytes tailStream = ZlibRaw(tail, 6);
+    const Bytes tailStream = testsupport::DeflateRaw(tail, 6);
     std::vector<std::pair<std::string, Bytes>> inputs;
     for (size_t length : {0, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 1000, 70000, 300000})
         inputs.push_back({std::to_string(length) + " photo-like bytes", Input(length, uint32_t(length))});
@@ -146,7 +131,7 @@ TEST(StreamJoin, EveryEndingBitWithinTheLastByte) {
     std::set<uint64_t> offsets;
     for (size_t length = 1; length < 200 && offsets.size() < 8; ++length) {
         const Bytes input = Input(length, uint32_t(length) * 7);
-        Bytes stream = ZlibRaw(input, 6, Z_FIXED);
+        Bytes stream = testsupport::DeflateRaw(input, 6, Z_FIXED);
         // zlib tells where its own stream ends: the bits left unused.
         z_stream zs{};
         inflateInit2(&zs, -15);
@@ -171,7 +156,7 @@ TEST(StreamJoin, EveryEndingBitWithinTheLastByte) {
 }
 
 TEST(StreamJoin, BytesThatAreNotOneCompleteStreamAreRefused) {
-    const Bytes stream = ZlibRaw(Input(5000, 3), 6);
+    const Bytes stream = testsupport::DeflateRaw(Input(5000, 3), 6);
     Bytes trailing = stream;
     trailing.push_back(0);
     Bytes goesOn = stream;
