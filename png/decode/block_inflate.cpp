@@ -160,21 +160,31 @@ inline uint32_t NextEntry(TBitReader& in, const uint32_t* table, int root) {
 }
 
 // Copies a match of `length` bytes from `distance` bytes back; end is the
-// end of the room.
+// end of the room. Where the room goes on 8 bytes past the match, the
+// copy goes in steps of 8 bytes and may write up to 7 bytes beyond it
+// (written again by what follows).
 inline uint8_t* CopyMatch(uint8_t* out, const uint8_t* end, uint32_t distance, uint32_t length) {
     const uint8_t* from = out - distance;
     uint8_t* const stop = out + length;
-    if (distance >= 8 && end - stop >= 8) {
-        do {
-            std::memcpy(out, from, 8);
-            out += 8;
-            from += 8;
-        } while (out < stop);
-    } else if (distance == 1) {
-        std::memset(out, *from, length);
-    } else {
-        while (out < stop) *out++ = *from++;
+    if (end - stop >= 8) {
+        if (distance >= 8) {
+            do {
+                std::memcpy(out, from, 8);
+                out += 8;
+                from += 8;
+            } while (out < stop);
+            return stop;
+        }
+        if (distance == 1) {
+            const uint64_t run = 0x0101010101010101u * *from;
+            do {
+                std::memcpy(out, &run, 8);
+                out += 8;
+            } while (out < stop);
+            return stop;
+        }
     }
+    while (out < stop) *out++ = *from++;
     return stop;
 }
 
@@ -184,20 +194,29 @@ bool InflateCodes(TBitReader& reader, const TTables& tables, uint8_t*& next, uin
     TBitReader in = reader;
     uint8_t* o = next;
     for (;;) {
-        // Two codes take at most 30 bits; a length, its extra bits, a
-        // distance and its extra bits at most 48. Bits beyond the input read
-        // as 0 and fail the block once taken.
+        // Three codes take at most 45 bits of the 56 held; a length, its
+        // extra bits, a distance and its extra bits at most 48. Bits beyond
+        // the input read as 0 and fail the block once taken.
         if (in.Held() < 0) return false;
         in.Fill();
         uint32_t entry = NextEntry(in, tables.LiteralLength, LiteralRoot);
         if (KindOf(entry) == Literal) {
-            if (o == end) return false;
-            *o++ = uint8_t(ValueOf(entry));
-            entry = NextEntry(in, tables.LiteralLength, LiteralRoot);
-            if (KindOf(entry) == Literal) {
+            // Up to three literals before the next refill; one at a time
+            // where the room ends sooner.
+            if (end - o < 3) {
                 if (o == end) return false;
                 *o++ = uint8_t(ValueOf(entry));
                 continue;
+            }
+            *o++ = uint8_t(ValueOf(entry));
+            entry = NextEntry(in, tables.LiteralLength, LiteralRoot);
+            if (KindOf(entry) == Literal) {
+                *o++ = uint8_t(ValueOf(entry));
+                entry = NextEntry(in, tables.LiteralLength, LiteralRoot);
+                if (KindOf(entry) == Literal) {
+                    *o++ = uint8_t(ValueOf(entry));
+                    continue;
+                }
             }
             if (in.Held() < 33) {
                 if (in.Held() < 0) return false;
