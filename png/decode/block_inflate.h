@@ -25,6 +25,7 @@ struct TWholeBlock {
 
 // Inflates the block at bit `bit` of input[0, inputBytes) into out[0,
 // room); matches may reach back `behind` bytes before out (the output
-// before it, contiguous).
+// before it, contiguous). Matches are copied in steps of 8 bytes, so even
+// on success up to 7 bytes of the room after the output may be written.
 bool InflateWholeBlock(const uint8_t* input, int64_t inputBytes, uint64_t bit, uint8_t* out, int32_t room,
                        int32_t behind, TWholeBlock& block);
