@@ -57,6 +57,22 @@ public:
     const uint8_t* BytePosition() const { return Next_ - Bits_ / 8; }
     int64_t BytesLeft() const { return End_ - BytePosition(); }
 
+    // The reader's state, for a loop that keeps it in registers of its own
+    // (block_inflate.cpp): the next byte to read, the bits held and how
+    // many.
+    struct TState {
+        const uint8_t* Next;
+        uint64_t Hold;
+        int Bits;
+    };
+    TState State() const { return {Next_, Hold_, Bits_}; }
+    void SetState(const TState& state) {
+        Next_ = state.Next;
+        Hold_ = state.Hold;
+        Bits_ = state.Bits;
+    }
+    const uint8_t* End() const { return End_; }
+
 private:
     const uint8_t* Data_;
     const uint8_t* Next_;

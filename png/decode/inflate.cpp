@@ -36,23 +36,22 @@ template <class ErrorKind>
 //   CRC is read there, and the chunks after it are read again as chunks.
 // A chunk was needed where the bits that zlib alone needs reach beyond its
 // data: known exactly at an error and at the end of the stream. At the
-// image's end ISA-L may have taken more (it decodes ahead into a buffer of
-// its own), so zlib inflates the block from its checkpoint again, chunk end
-// by chunk end, until the image is complete.
+// image's end the inflater may have taken more (ISA-L decodes ahead into a
+// buffer of its own, the component's own loop into its staging area), so
+// zlib inflates the block from its checkpoint again, chunk end by chunk
+// end, until the image is complete.
 constexpr int64_t ReadAheadBytes = int64_t(32) << 10;
-// What ISA-L may decode ahead of the output asked for.
-constexpr uint64_t IsalAheadBytes = uint64_t(64) << 10;
 
 // Whether the image is far from complete: it needs more output than twice
-// what the input held could give at the rate so far (and what ISA-L may
-// decode ahead), with `more` bytes of input more.
+// what the input held could give at the rate so far (and what the inflater
+// may decode ahead), with `more` bytes of input more.
 bool FarFromTheEnd(const TInflateContext& context, int64_t more) {
     if (ReadAheadAlways) return true;
     const TRawInflater& inflater = *context.Inflater;
     const uint64_t output = inflater.OutputGiven(), taken = inflater.BitsTaken() / 8;
     if (output == 0 || taken == 0 || output >= uint64_t(context.ImageBytes)) return false;
     const uint64_t held = uint64_t(inflater.InputGiven() + more) - std::min<uint64_t>(taken, uint64_t(inflater.InputGiven()));
-    return uint64_t(context.ImageBytes) - output > held * 2 * output / taken + IsalAheadBytes;
+    return uint64_t(context.ImageBytes) - output > held * 2 * output / taken + TRawInflater::MaxDecodedAhead;
 }
 
 // Decoding has ended before the inflater needed what follows chunk end
@@ -256,7 +255,10 @@ void StartInflate(TStream* source, TChunkIDAT* chunk, TInflateContext& context, 
     const bool isal = UseIsalFor(imageBytes);
     std::unique_ptr<TRawInflater>& spare = SpareInflaters[isal];
     context.Inflater = spare ? spare.release() : new TRawInflater(isal);
-    if (imageBytes <= WholeBlockMaximumBytes) context.Inflater->TryWholeBlocks();
+    if (imageBytes <= WholeBlockMaximumBytes)
+        context.Inflater->TryWholeBlocks();
+    else if (chunk->ImageHeader && chunk->ImageHeader->BitDepth >= OwnBlocksLeastBitDepth)
+        context.Inflater->InflateOwnBlocks();
     context.ReadAhead = context.Inflater->UsesIsal() && imageBytes > 0 &&
                         (ReadAheadAlways || imageBytes >= ReadAheadMinimumBytes);
     // The inflater then stops at the image's end (see EndAfterImage).

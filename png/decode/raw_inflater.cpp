@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "png/core/cpu.h"
 #include "png/decode/block_header.h"
 #include "png/decode/block_inflate.h"
+#include "png/decode/block_tables.h"
 #include "toolkit/sysutils.h"
 
 #if ALPHAMASK_HAVE_ISAL
@@ -42,6 +44,7 @@ void KeepTail(uint8_t* window, int32_t& windowBytes, const uint8_t* more, int32_
 
 int64_t IsalMinimumBytes = 0;
 int64_t WholeBlockMaximumBytes = int64_t(64) << 10;
+int OwnBlocksLeastBitDepth = 16;
 
 bool UseIsalFor(int64_t imageDataBytes) {
     return ALPHAMASK_HAVE_ISAL && CpuFeatures().Enabled && imageDataBytes >= IsalMinimumBytes;
@@ -77,12 +80,17 @@ TRawInflater::~TRawInflater() {
     std::free(CheckWindow_);
     std::free(Window_);
     std::free(Input_);
+    std::free(Stage_);
+    delete Own_;
 }
 
 void TRawInflater::Reset() {
     inflateReset(&Zlib_);
     Mode_ = Isal_ ? TMode::Header : TMode::Zlib;
     WholeBlocks_ = false;
+    OwnBlocks_ = false;
+    StageEnd_ = StageGiven_ = 0;
+    OwnEnded_ = false;
     Started_ = false;
     Starved_ = true;
     ZlibInHeader_ = false;
@@ -108,7 +116,8 @@ void TRawInflater::Reset() {
 int64_t TRawInflater::KeptFrom() const {
     switch (Mode_) {
         case TMode::Header:
-        case TMode::Isal: return Started_ ? int64_t(CheckBit_ / 8) : InputNext_;
+        case TMode::Isal:
+        case TMode::Own: return Started_ ? int64_t(CheckBit_ / 8) : InputNext_;
         case TMode::Zlib: return InputNext_;
         default: return InputEnd_;
     }
@@ -123,13 +132,14 @@ uint8_t* TRawInflater::InputSpace(int32_t count) {
         InputEnd_ -= from;
         InputNext_ -= from;
         Dropped_ += from;
-        if (Started_ && (Mode_ == TMode::Header || Mode_ == TMode::Isal)) CheckBit_ -= uint64_t(from) * 8;
+        if (Started_ && KeepsBlockInput()) CheckBit_ -= uint64_t(from) * 8;
+        if (Mode_ == TMode::Own) Own_->DropInput(uint64_t(from) * 8);
     }
     // A block too long to keep: zlib takes it over from here (nothing
     // delivered is written again), and its input need not be kept.
-    if (Isal_ && Started_ && (Mode_ == TMode::Header || Mode_ == TMode::Isal) && InputEnd_ + count > MaxKeptInput) {
+    if (Isal_ && Started_ && KeepsBlockInput() && InputEnd_ + count > MaxKeptInput) {
         int32_t produced = 0;
-        if (Mode_ == TMode::Isal) {
+        if (Mode_ == TMode::Isal || Mode_ == TMode::Own) {
             // Replays up to the output handed out so far; with no room
             // left, nothing more is inflated.
             ReplayWithZlib(produced);
@@ -153,7 +163,11 @@ uint8_t* TRawInflater::InputSpace(int32_t count) {
 }
 
 bool TRawInflater::CanKeep(int32_t count) const {
-    return Isal_ && (Mode_ == TMode::Header || Mode_ == TMode::Isal) && InputEnd_ - KeptFrom() + count <= MaxKeptInput;
+    return Isal_ && KeepsBlockInput() && InputEnd_ - KeptFrom() + count <= MaxKeptInput;
+}
+
+bool TRawInflater::KeepsBlockInput() const {
+    return Mode_ == TMode::Header || Mode_ == TMode::Isal || Mode_ == TMode::Own;
 }
 
 void TRawInflater::InputAdded(int32_t count) {
@@ -399,6 +413,70 @@ int32_t TRawInflater::HeldBackBound() const { return 0; }
 
 #endif
 
+// ---------------------------------------------------------------- own loop
+void TRawInflater::InflateOwnBlocks() {
+    if (!Isal_) return;
+    if (!Own_) Own_ = new (std::nothrow) TBlockInflater;
+    if (!Stage_) Stage_ = static_cast<uint8_t*>(std::malloc(WindowBytes + StageBytes));
+    if (!Own_ || !Stage_) OutOfMemory();
+    OwnBlocks_ = true;
+}
+
+// The block at the checkpoint goes to the own loop where its header is all
+// in hand and zlib accepts it: the staging area starts with the window
+// before it.
+bool TRawInflater::StartOwn() {
+    if (ZlibInHeader_ || !Own_->Start(Input_, InputEnd_, CheckBit_, LongBlockRoot)) return false;
+    std::memcpy(Stage_, CheckWindow_, size_t(CheckWindowBytes_));
+    StageEnd_ = StageGiven_ = CheckWindowBytes_;
+    OwnEnded_ = false;
+    FinalBlock_ = Own_->Final();
+    Mode_ = TMode::Own;
+    return true;
+}
+
+// Hands out what the block has given, and inflates more of it where the
+// room asks for it, until the room is full, the input is used up or the
+// block ends (the next step then follows it, as after ISA-L's).
+int TRawInflater::RunOwn(uint8_t* dest, int32_t room, int32_t& produced) {
+    for (;;) {
+        const int32_t count = std::min(room - produced, StageEnd_ - StageGiven_);
+        std::memcpy(dest + produced, Stage_ + StageGiven_, size_t(count));
+        produced += count;
+        StageGiven_ += count;
+        if (StageGiven_ == StageEnd_ && OwnEnded_) {
+            if (FinalBlock_) {
+                EndAt(BitsTaken());
+                return Z_STREAM_END;
+            }
+            // The output is complete: the checkpoint stays where the block
+            // that completed it started.
+            if (Output_ + uint64_t(produced) >= OutputLimit_) return Z_OK;
+            Checkpoint(Own_->Bit(), dest, produced);
+            Mode_ = TMode::Header;
+            return NextStep;
+        }
+        if (produced == room) return Z_OK;
+        // All staged output is out: where the area is nearly full, its last
+        // window's worth moves to its start (matches reach no further).
+        if (StageEnd_ > StageBytes) {
+            std::memmove(Stage_, Stage_ + StageEnd_ - WindowBytes, WindowBytes);
+            StageEnd_ = StageGiven_ = WindowBytes;
+        }
+        int32_t made = 0;
+        const TBlockInflater::TStop stop =
+            Own_->Inflate(Input_, InputEnd_, Stage_ + StageEnd_, WindowBytes + StageBytes - StageEnd_, StageEnd_, made);
+        StageEnd_ += made;
+        InputNext_ = int64_t(Own_->Bit() / 8);
+        if (stop == TBlockInflater::bsEnded) OwnEnded_ = true;
+        if (stop == TBlockInflater::bsRefused) return ReplayWithZlib(produced);
+        if (stop == TBlockInflater::bsNeedInput && made == 0) {
+            Starved_ = true;
+            return Z_OK;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- reading ahead
 void TRawInflater::EndAt(uint64_t bits) {
     EndBits_ = bits;
@@ -410,6 +488,7 @@ uint64_t TRawInflater::BitsTaken() const {
     switch (Mode_) {
         case TMode::Header: bits = Started_ ? CheckBit_ : uint64_t(InputNext_) * 8; break;
         case TMode::Isal: bits = IsalBitsTaken(); break;
+        case TMode::Own: bits = Own_->Bit(); break;
         // The bits zlib holds (data_type's low six bits) are not yet taken.
         case TMode::Zlib: bits = uint64_t(InputNext_) * 8 - uint64_t(Zlib_.data_type & 63); break;
         case TMode::Ended: return EndBits_;
@@ -470,9 +549,14 @@ int TRawInflater::Inflate(uint8_t* dest, int32_t room, int32_t& produced) {
             case TMode::Ended: code = Z_STREAM_END; break;
             case TMode::Header:
                 if (WholeBlocks_ && InflateWhole(dest, room, produced, code)) break;
+                if (OwnBlocks_ && StartOwn()) {
+                    code = NextStep;
+                    break;
+                }
                 code = ReadHeader();
                 if (code == Z_OK) {
-                    StartIsal();
+                    // A header zlib has read on as the input came.
+                    if (!(OwnBlocks_ && StartOwn())) StartIsal();
                     code = NextStep;
                 } else if (code == Z_BUF_ERROR) {
                     Starved_ = true;
@@ -480,6 +564,7 @@ int TRawInflater::Inflate(uint8_t* dest, int32_t room, int32_t& produced) {
                 }
                 break;
             case TMode::Isal: code = RunIsal(dest, room, produced); break;
+            case TMode::Own: code = RunOwn(dest, room, produced); break;
             case TMode::Zlib: code = InflateZlib(dest, room, produced, Z_BLOCK); break;
         }
     }

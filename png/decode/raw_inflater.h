@@ -29,6 +29,13 @@
 //   they are all in hand and their output fits: between two checkpoints,
 //   with nothing held back. Where that cannot be done, ISA-L inflates the
 //   block as above.
+// - The blocks of images of 16-bit samples are inflated by the component's
+//   own loop (block_inflate.h) instead of ISA-L, from the same checkpoints:
+//   into a staging area that holds the window before the block, as far as
+//   the input held goes, the output handed out from there. It refuses what
+//   zlib could judge otherwise, and zlib then inflates the block again as
+//   above; at any end of the input its output is zlib's, so it holds
+//   nothing back.
 // - Where the input runs out, ISA-L may still hold a few bits that zlib
 //   would already have decoded (a byte or two of output). Where that can
 //   matter (the caller is about to stop at the end of its input, or the
@@ -58,6 +65,14 @@ extern int64_t IsalMinimumBytes;
 // (where ISA-L inflates): ISA-L is faster on larger images; tests set it
 // to -1 to have ISA-L alone.
 extern int64_t WholeBlockMaximumBytes;
+// The least bit depth of the images whose blocks the component's own loop
+// inflates where ISA-L would (beyond the images whose blocks are inflated
+// whole): 16, whose literals have long codes (on 8-bit samples ISA-L, which
+// decodes several short codes at once, is faster); tests set 1 to have it
+// inflate every image.
+extern int OwnBlocksLeastBitDepth;
+
+class TBlockInflater;
 
 class TRawInflater {
 public:
@@ -76,6 +91,9 @@ public:
     // Where ISA-L does the inflating, blocks are inflated whole where they
     // can be (until Reset).
     void TryWholeBlocks() { WholeBlocks_ = Isal_ != nullptr; }
+    // Where ISA-L does the inflating, the component's own loop inflates the
+    // blocks through its staging area (until Reset).
+    void InflateOwnBlocks();
 
     // Room for `count` more bytes of input, to be filled and then announced
     // with InputAdded. Also usable as scratch space when the inflating is
@@ -113,6 +131,11 @@ public:
 
     // The input kept for a block before zlib takes it over.
     static constexpr int32_t MaxKeptInput = 256 * 1024;
+    // The staging area of the component's own loop, beyond the window.
+    static constexpr int32_t StageBytes = 128 * 1024;
+    // The most output decoded ahead of what was handed out: the staging
+    // area, or ISA-L's buffer of its own (32 KiB).
+    static constexpr int32_t MaxDecodedAhead = StageBytes;
 
     // For reading ahead (inflate.cpp): positions counted from the start of
     // the deflate data.
@@ -140,19 +163,22 @@ public:
     int FirstEndReaching(const int64_t* ends, int count, uint64_t outputEnd);
 
 private:
-    enum class TMode { Header, Isal, Zlib, Ended };
+    enum class TMode { Header, Isal, Own, Zlib, Ended };
 
     int InflateZlib(uint8_t* dest, int32_t room, int32_t& produced, int flush);
     void StartZlibAtCheckpoint(bool window);
     int ReadHeader();
     bool InflateWhole(uint8_t* dest, int32_t room, int32_t& produced, int& code);
     void StartIsal();
+    bool StartOwn();
+    int RunOwn(uint8_t* dest, int32_t room, int32_t& produced);
     int RunIsal(uint8_t* dest, int32_t room, int32_t& produced);
     int ReplayWithZlib(int32_t& produced);
     void Checkpoint(uint64_t bit, const uint8_t* dest, int32_t produced);
     void KeepWindow(const uint8_t* dest, int32_t produced);
     void JoinRun(const uint8_t* dest);
     int64_t KeptFrom() const;
+    bool KeepsBlockInput() const;
     uint64_t IsalBitsTaken() const;
     void EndAt(uint64_t bits);
 
@@ -160,6 +186,7 @@ private:
     struct inflate_state* Isal_ = nullptr;
     TMode Mode_ = TMode::Zlib;
     bool WholeBlocks_ = false;  // blocks are tried whole
+    bool OwnBlocks_ = false;    // the component's own loop inflates
     bool Started_ = false;  // the first checkpoint has been set
     bool Starved_ = true;   // the last step stopped for want of input
     // zlib is reading the header at the checkpoint, which the input held
@@ -189,4 +216,14 @@ private:
     int64_t Dropped_ = 0;  // input dropped from the front of Input_
     uint64_t EndBits_ = 0;
     uint64_t OutputLimit_ = UINT64_MAX;
+
+    // The component's own loop, and its staging area: the window before the
+    // current block, then the block's output, [0, StageEnd_) in all, handed
+    // out up to StageGiven_; once it is nearly full, its last 32 KiB move to
+    // its start.
+    TBlockInflater* Own_ = nullptr;
+    uint8_t* Stage_ = nullptr;
+    int32_t StageEnd_ = 0;
+    int32_t StageGiven_ = 0;
+    bool OwnEnded_ = false;  // the block has ended (its output staged)
 };

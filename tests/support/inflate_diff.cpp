@@ -73,11 +73,15 @@ std::string Describe(const char* who, const Outcome& a, const Outcome& b) {
            "; first difference at " + std::to_string(first);
 }
 
+// How the component's inflater is set up.
+enum class Way { ZlibPath, Isal, IsalWholeBlocks, OwnLoop };
+
 // The component's inflater, used as the image decoder uses it.
-std::string Subject(bool useIsal, bool wholeBlocks, const uint8_t* stream, const std::vector<size_t>& slices,
+std::string Subject(Way way, const uint8_t* stream, const std::vector<size_t>& slices,
                     const std::vector<size_t>& zlibAfter, const Outcome& reference, uint32_t seed) {
-    TRawInflater inflater(useIsal);
-    if (wholeBlocks) inflater.TryWholeBlocks();
+    TRawInflater inflater(way != Way::ZlibPath);
+    if (way == Way::IsalWholeBlocks) inflater.TryWholeBlocks();
+    if (way == Way::OwnLoop) inflater.InflateOwnBlocks();
     Choices choices{seed | 1};
     Outcome out;
     std::vector<uint8_t> room;
@@ -97,9 +101,10 @@ std::string Subject(bool useIsal, bool wholeBlocks, const uint8_t* stream, const
         }
         if (out.Output.size() >= MaxOutput) ended = true;
     };
-    const std::string who = !useIsal || !inflater.UsesIsal() ? "zlib path"
-                            : wholeBlocks                        ? "with ISA-L and whole blocks"
-                                                                 : "with ISA-L";
+    const std::string who = !inflater.UsesIsal()          ? "zlib path"
+                            : way == Way::IsalWholeBlocks ? "with ISA-L and whole blocks"
+                            : way == Way::OwnLoop         ? "with the own loop"
+                                                          : "with ISA-L";
     while (!ended) {
         if (inflater.InputUsedUp() && !outputFull) {
             // Where the decoder would stop or read on, it may settle: then
@@ -193,12 +198,8 @@ std::string InflateDifference(const uint8_t* data, size_t size) {
     const Outcome reference = ZlibAlone(stream, size, slices, zlibAfter);
     // Slices beyond zlib's verdict are still handed over where asked for.
     while (zlibAfter.size() < slices.size()) zlibAfter.push_back(reference.Output.size());
-    const struct {
-        bool UseIsal, WholeBlocks;
-    } subjects[] = {{true, true}, {true, false}, {false, false}};
-    for (const auto& subject : subjects) {
-        const std::string difference =
-            Subject(subject.UseIsal, subject.WholeBlocks, stream, slices, zlibAfter, reference, seed * 2654435761u);
+    for (Way way : {Way::IsalWholeBlocks, Way::Isal, Way::OwnLoop, Way::ZlibPath}) {
+        const std::string difference = Subject(way, stream, slices, zlibAfter, reference, seed * 2654435761u);
         if (!difference.empty()) return difference;
     }
     return WholeBlocksDifference(stream, size, reference.Output.size());

@@ -12,8 +12,9 @@ namespace testsupport {
 // Input: four control bytes (they seed the input slices, the output room of
 // each call and where the decoder settles), then a raw deflate stream.
 // Runs the stream through the component's inflater, with ISA-L (where the
-// build has it; with blocks inflated whole where they can be, and not) and
-// with zlib alone, and through zlib's inflate directly,
+// build has it; with blocks inflated whole where they can be, and not),
+// with the component's own loop in place of ISA-L, and with zlib alone,
+// and through zlib's inflate directly,
 // in the same input slices. Returns "" when they agree: the same bytes out,
 // the same verdict (end of stream, zlib's error code, or input used up) at
 // the same point, and wherever the decoder settles before reading on, the

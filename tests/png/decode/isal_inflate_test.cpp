@@ -35,13 +35,16 @@ namespace {
 
 // With PNG_TESTS_FORCE_ISAL set, every image of the test program is
 // inflated with ISA-L, however small (no block inflated whole), with the
-// chunks after the one being inflated read ahead (scripts/test runs the
-// program once so).
+// chunks after the one being inflated read ahead; with PNG_TESTS_FORCE_OWN
+// set, the same, but by the component's own loop instead of ISA-L
+// (scripts/test runs the program once with each).
 const bool IsalForced = [] {
-    if (std::getenv("PNG_TESTS_FORCE_ISAL")) {
+    const bool own = std::getenv("PNG_TESTS_FORCE_OWN") != nullptr;
+    if (own || std::getenv("PNG_TESTS_FORCE_ISAL")) {
         IsalMinimumBytes = 0;
         WholeBlockMaximumBytes = -1;
         ReadAheadAlways = true;
+        if (own) OwnBlocksLeastBitDepth = 1;
     }
     return true;
 }();

@@ -177,9 +177,9 @@ TEST(WholeBlock, TheRoomAndTheOutputBehindAreLimits) {
 // room) and by 66 rows (beyond the limit), compressed into one block or
 // many, in one IDAT chunk or in 8 KiB chunks: each pixel is its sample.
 TEST(WholeBlock, ImagesAtTheLimitDecodeToTheirSamples) {
-    // The limit as the README states it (the forced pass turns whole blocks
-    // off).
-    if (!std::getenv("PNG_TESTS_FORCE_ISAL")) {
+    // The limit as the README states it (the forced passes turn whole
+    // blocks off).
+    if (!std::getenv("PNG_TESTS_FORCE_ISAL") && !std::getenv("PNG_TESTS_FORCE_OWN")) {
         ASSERT_EQ(WholeBlockMaximumBytes, 65536);
     }
     const uint32_t width = 999;
