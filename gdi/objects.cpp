@@ -43,8 +43,9 @@ auto WithRegistry(F&& f) {
 // Recycling of large pixel blocks. glibc hands blocks above its mmap
 // threshold back to the system when they are freed, so every new large
 // bitmap would come as fresh pages, and touching fresh pages is slow. The
-// last two large blocks freed are kept and handed out again, zeroed, for a
-// request that fits them. Blocks are tracked while they live so that a free
+// last two large blocks freed are kept, as long as they take no more than
+// MaxCachedBytes together (the older leaves first), and handed out again,
+// zeroed, for a request that fits them. Blocks are tracked while they live so that a free
 // knows their size. The state is plain data (constant-initialised, never
 // destroyed), so frees from other static destructors still work; the owner
 // below empties the cache at exit. The state is shared by all threads and
@@ -59,7 +60,8 @@ struct PixelBlock {
 };
 
 constexpr size_t MinRecycledBytes = size_t(1) << 20;
-constexpr size_t MaxRecycledBytes = size_t(128) << 20;
+constexpr size_t MaxRecycledBytes = size_t(256) << 20;
+constexpr size_t MaxCachedBytes = size_t(256) << 20;
 constexpr int LiveSlots = 64;  // large blocks beyond these are just not recycled
 constexpr int CachedSlots = 2;
 
@@ -128,20 +130,33 @@ PixelBlock TakeCached(PixelBlock (&cached)[CachedSlots], size_t bytes, size_t sl
     return taken;
 }
 
+// Removes the oldest block kept (none where none is).
+PixelBlock TakeOldest(PixelBlock (&cached)[CachedSlots]) {
+    const PixelBlock oldest = cached[0];
+    for (int k = 0; k + 1 < CachedSlots; ++k) cached[k] = cached[k + 1];
+    cached[CachedSlots - 1] = PixelBlock{nullptr, 0};
+    return oldest;
+}
+
 // Keeps the block; returns the block it displaces (to be freed), if any.
 PixelBlock Cache(PixelBlock (&cached)[CachedSlots], PixelBlock block) {
-    if (cached[CachedSlots - 1].memory) {
-        const PixelBlock oldest = cached[0];
-        for (int k = 0; k + 1 < CachedSlots; ++k) cached[k] = cached[k + 1];
-        cached[CachedSlots - 1] = block;
-        return oldest;
-    }
+    const PixelBlock displaced = cached[CachedSlots - 1].memory ? TakeOldest(cached) : PixelBlock{nullptr, 0};
     for (PixelBlock& slot : cached)
         if (!slot.memory) {
             slot = block;
             break;
         }
-    return PixelBlock{nullptr, 0};
+    return displaced;
+}
+
+// Keeps a large block; the blocks that leave to keep within MaxCachedBytes
+// go into leaving (to be freed).
+void CacheLarge(PixelBlock block, PixelBlock (&leaving)[CachedSlots]) {
+    leaving[0] = Cache(blocks.cached, block);
+    leaving[1] = PixelBlock{nullptr, 0};
+    size_t kept = 0;
+    for (const PixelBlock& cached : blocks.cached) kept += cached.size;
+    if (kept > MaxCachedBytes) leaving[1] = TakeOldest(blocks.cached);
 }
 
 // Removes the block from the live list; its size, or 0 when it is not there.
@@ -267,16 +282,16 @@ void FreeBlock(void* memory) {
         KeepSmall(memory, mallocSize);
         return;
     }
-    PixelBlock released{memory, 0};
+    PixelBlock released[CachedSlots] = {{memory, 0}, {nullptr, 0}};
     {
         std::lock_guard<std::mutex> hold(BlockLock());
         const size_t size = UntrackLive(memory);
         if (size && !blocks.closed) {
             PoisonMemory(memory, size);
-            released = Cache(blocks.cached, PixelBlock{memory, size});
+            CacheLarge(PixelBlock{memory, size}, released);
         }
     }
-    ReleaseBlock(released);
+    for (const PixelBlock& block : released) ReleaseBlock(block);
 }
 
 GdiBitmap* StockBitmap() {
@@ -349,6 +364,13 @@ GdiBitmap::~GdiBitmap() { FreeBlock(bits); }
 
 void* GdiAllocateZeroed(size_t bytes) { return AllocateZeroed(bytes); }
 void GdiFreeBlock(void* block) { FreeBlock(block); }
+
+size_t GdiKeptBlockBytes() {
+    std::lock_guard<std::mutex> hold(BlockLock());
+    size_t kept = 0;
+    for (const PixelBlock& block : blocks.cached) kept += block.size;
+    return kept;
+}
 
 PixelView GdiBitmap::View(bool asDevice) const {
     PixelView v;

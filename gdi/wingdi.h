@@ -215,3 +215,5 @@ UINT GdiStandardColorTable(UINT bitCount, RGBQUAD* colors);
 // fresh pages are slow to touch. A block must be released with GdiFreeBlock.
 void* GdiAllocateZeroed(size_t bytes);
 void GdiFreeBlock(void* block);
+// Not Win32: the bytes of the large blocks kept for reuse.
+size_t GdiKeptBlockBytes();

@@ -135,10 +135,10 @@ TEST_F(LargeBlocks, SmallBlocksAreReusedZeroedByTheThreadThatFreedThem) {
 
 }  // namespace
 
-// Blocks of the two sizes at the ends of the range kept for reuse come
-// back for the next allocation of that size, zeroed.
+// Blocks of the two sizes at the ends of the range kept for reuse (1 and
+// 256 MiB) come back for the next allocation of that size, zeroed.
 TEST_F(LargeBlocks, BlocksAtBothEndsOfTheRecycledRangeAreReused) {
-    for (size_t bytes : {size_t(1) << 20, size_t(128) << 20}) {
+    for (size_t bytes : {size_t(1) << 20, size_t(256) << 20}) {
         SCOPED_TRACE(bytes);
         void* first = GdiAllocateZeroed(bytes);
         ASSERT_NE(first, nullptr);
@@ -148,6 +148,31 @@ TEST_F(LargeBlocks, BlocksAtBothEndsOfTheRecycledRangeAreReused) {
         EXPECT_EQ(again, first) << "the freed block is reused";
         EXPECT_EQ(static_cast<uint8_t*>(again)[bytes - 1], 0);
         GdiFreeBlock(again);
+    }
+}
+
+// The blocks kept take at most 256 MiB together, the older leaving first;
+// a block one byte larger is not kept at all.
+TEST_F(LargeBlocks, TheBlocksKeptTakeAtMostTheirBound) {
+    const size_t MiB = size_t(1) << 20;
+    const struct {
+        size_t First, Second, Kept;
+    } cases[] = {{100 * MiB, 156 * MiB, 256 * MiB}, {200 * MiB, 100 * MiB, 100 * MiB}, {2 * MiB, 256 * MiB + 1, 2 * MiB}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.First << " then " << c.Second);
+        // Whatever was kept leaves for a block of 256 MiB, which fills the
+        // bound alone, and is then taken out again: none is kept.
+        GdiFreeBlock(GdiAllocateZeroed(256 * MiB));
+        ASSERT_EQ(GdiKeptBlockBytes(), 256 * MiB);
+        void* held = GdiAllocateZeroed(256 * MiB);
+        ASSERT_EQ(GdiKeptBlockBytes(), 0u);
+        void* first = GdiAllocateZeroed(c.First);
+        void* second = GdiAllocateZeroed(c.Second);
+        ASSERT_TRUE(held && first && second);
+        GdiFreeBlock(first);
+        GdiFreeBlock(second);
+        EXPECT_EQ(GdiKeptBlockBytes(), c.Kept);
+        GdiFreeBlock(held);
     }
 }
 
