@@ -305,6 +305,10 @@ class TChunkIDAT : public TChunk {
     void DecodeProgressive(TScanlineBatches& scanlines);
     void EncodeSequential(TStream* stream, TDeflateContext& context);
     void EncodeProgressive(TStream* stream, TDeflateContext& context);
+    // A sample of the image data as written, to estimate how well it
+    // deflates: up to `capacity` bytes from evenly spaced rows (see
+    // encode_image.cpp). Returns its size.
+    size_t SampleImageData(uint8_t* out, size_t capacity);
     // Computes the allowed candidates of RawRow and returns the filter type.
     uint8_t ChooseFilter();
 

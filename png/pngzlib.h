@@ -142,9 +142,11 @@ void EndDeflate(TDeflateContext& context);
 // that follow are cut into blocks deflated side by side on a small pool of
 // threads (on the calling thread where there is a single core), which join
 // into one zlib stream; it differs from the single stream's bytes and is a
-// little larger. The blocks, and so the output, depend on the input alone.
-// Returns Z_OK, or zlib's error when the blocks' streams do not start.
-int StartBlockDeflate(TDeflateContext& context, uint8_t level, uint64_t inputBytes);
+// little larger. estimatedOutput, the estimated deflated size of the input,
+// sets how many blocks there are. The blocks, and so the output, depend on
+// the input alone. Returns Z_OK, or zlib's error when the blocks' streams
+// do not start.
+int StartBlockDeflate(TDeflateContext& context, uint8_t level, uint64_t inputBytes, uint64_t estimatedOutput);
 // Feeds bytes to the deflate stream, emitting a full IDAT chunk whenever the
 // output buffer fills.
 void DeflateToIdat(TDeflateContext& context, const uint8_t* data, uint32_t count);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "png/core/cpu.h"
 #include "png/encode/adler.h"
@@ -28,7 +29,6 @@ constexpr size_t FlushMarginBytes = 16;
 constexpr size_t LeastBlockBytes = size_t(256) << 10;
 constexpr size_t GreatestBaseBytes = size_t(1) << 20;
 constexpr size_t GreatestBlockBytes = size_t(8) << 20;
-constexpr uint64_t OutputPerBlock = 4 << 10;
 // libdeflate takes a block in pieces of at most this much, each its own
 // stream joined to the next: its deflate blocks then never need more input
 // than the reading side keeps for one (raw_inflater.h, MaxKeptInput).
@@ -39,9 +39,6 @@ constexpr size_t LibdeflatePieceBytes = size_t(256) << 10;
 // larger); on all other data libdeflate's is as small or smaller and made in
 // a third to a half of the time.
 constexpr uint64_t CompressibleRatio = 8;
-// The first blocks, with no blocks before them to go by, are judged by how
-// libdeflate deflates this much of their start.
-constexpr size_t ProbeBytes = size_t(64) << 10;
 
 // Grows a buffer to at least `bytes`, keeping its first `keep` bytes.
 void Reserve(uint8_t*& buffer, size_t& capacity, size_t bytes, size_t keep) {
@@ -54,12 +51,44 @@ void Reserve(uint8_t*& buffer, size_t& capacity, size_t bytes, size_t keep) {
 }
 }  // namespace
 
+unsigned PlannedBlocks(uint64_t estimatedOutput) {
+    return unsigned(std::min<uint64_t>(estimatedOutput / CutBudgetBytes, 1u << 20)) + 1;
+}
+
+uint64_t EstimateDeflatedBytes(const uint8_t* sample, size_t sampleBytes, uint64_t inputBytes, uint8_t level) {
+    if (sampleBytes == 0) return 0;
+    size_t deflated = 0;
+    std::vector<uint8_t> output;
+#if ALPHAMASK_HAVE_LIBDEFLATE
+    if (CpuFeatures().Enabled) {
+        if (libdeflate_compressor* compressor = libdeflate_alloc_compressor(level)) {
+            output.resize(libdeflate_deflate_compress_bound(compressor, sampleBytes));
+            deflated = libdeflate_deflate_compress(compressor, sample, sampleBytes, output.data(), output.size());
+            libdeflate_free_compressor(compressor);
+        }
+    }
+#endif
+    if (deflated == 0) {
+        uLongf bytes = compressBound(uLong(sampleBytes));
+        output.resize(bytes);
+        if (compress2(output.data(), &bytes, sample, uLong(sampleBytes), 1) == Z_OK) deflated = bytes;
+    }
+    // Where nothing could be deflated, nothing is known: as if nothing
+    // compressed.
+    if (deflated == 0) return inputBytes;
+    return uint64_t(double(inputBytes) * double(deflated) / double(sampleBytes));
+}
+
 size_t BaseBlockBytes(uint64_t inputBytes) {
     return size_t(std::clamp<uint64_t>(inputBytes / 8, LeastBlockBytes, GreatestBaseBytes));
 }
 
+size_t EqualBlockBytes(uint64_t inputBytes, unsigned blocks) {
+    return size_t(std::max<uint64_t>((inputBytes + blocks - 1) / std::max(blocks, 1u), LeastBlockBytes));
+}
+
 size_t WantedBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes) {
-    const uint64_t wanted = inputSoFar * OutputPerBlock / std::max<uint64_t>(outputSoFar, 1);
+    const uint64_t wanted = inputSoFar * CutBudgetBytes / std::max<uint64_t>(outputSoFar, 1);
     return size_t(std::clamp<uint64_t>(wanted, baseBytes, std::max(baseBytes, GreatestBlockBytes)));
 }
 
@@ -81,11 +110,21 @@ unsigned DeflateThreadCount() {
 
 void SetDeflateThreadCount(int threads) { ThreadCountOverride.store(threads < 0 ? -1 : threads); }
 
-TBlockDeflate::TBlockDeflate(uint8_t level, uint64_t inputBytes, unsigned threads, TSink sink)
+namespace {
+// An equal plan of `planned` blocks takes as many at a time as there are
+// threads: the even number of blocks below it (two at least).
+unsigned EqualPlanBlocks(unsigned planned) { return std::max(2u, planned & ~1u); }
+}  // namespace
+
+TBlockDeflate::TBlockDeflate(uint8_t level, uint64_t inputBytes, uint64_t estimatedOutput, unsigned threads,
+                             TSink sink)
     : Level(level),
       UseLibdeflate(ALPHAMASK_HAVE_LIBDEFLATE && CpuFeatures().Enabled),
       InputBytes(inputBytes),
-      BaseBytes(BaseBlockBytes(inputBytes)),
+      EstimateCompressesWell(estimatedOutput * CompressibleRatio < inputBytes),
+      EqualPlan(PlannedBlocks(estimatedOutput) < FixedPlanBlocks),
+      BaseBytes(EqualPlan ? EqualBlockBytes(inputBytes, EqualPlanBlocks(PlannedBlocks(estimatedOutput)))
+                          : BaseBlockBytes(inputBytes)),
       Sink(std::move(sink)),
       Slots(TakeDeflateSlots(SlotCount, level)),
       Threads(std::min(threads, MaxDeflateThreads)) {}
@@ -168,6 +207,10 @@ void TBlockDeflate::BeginBlock() {
 // Called once the block holds BaseBytes: its size, from the blocks at least
 // SizeLag places before it and the input still to come.
 void TBlockDeflate::DecideSize(TBlock& block) {
+    if (EqualPlan) {
+        block.Target = BaseBytes;
+        return;
+    }
     size_t wanted = BaseBytes;
     if (block.Index >= SizeLag) {
         CountBlocksBefore(block, SizeLag);
@@ -197,10 +240,9 @@ void TBlockDeflate::CountBlocksBefore(const TBlock& block, unsigned lag) {
 void TBlockDeflate::Submit(TBlock& block, bool last) {
     block.Last = last;
     // How to deflate it: from the blocks at least BlockLag places before,
-    // or by a probe for the first ones.
-    block.Libdeflate = UseLibdeflate;
-    block.Probe = UseLibdeflate && block.Index < BlockLag;
-    if (UseLibdeflate && !block.Probe) {
+    // or by the estimate for the first ones.
+    block.Libdeflate = UseLibdeflate && !EstimateCompressesWell;
+    if (UseLibdeflate && block.Index >= BlockLag) {
         CountBlocksBefore(block, BlockLag);
         block.Libdeflate = CountedOutput * CompressibleRatio >= CountedInput;
     }
@@ -239,9 +281,7 @@ void TBlockDeflate::Deflate(TBlock& block) {
     const uint32_t adler = UpdateAdler32(1, block.Input + block.Dictionary, block.Bytes);
     size_t produced = 0;
     int result = Z_STREAM_ERROR;
-    // Data that compresses below an eighth comes out smaller from zlib.
-    if (block.Libdeflate && PrepareLibdeflate(block) && !(block.Probe && CompressesWell(block)))
-        result = DeflateWithLibdeflate(block, produced);
+    if (block.Libdeflate && PrepareLibdeflate(block)) result = DeflateWithLibdeflate(block, produced);
     if (result != Z_OK) result = DeflateWithZlib(block, produced);
     std::lock_guard<std::mutex> hold(Lock);
     block.OutputBytes = produced;
@@ -262,20 +302,6 @@ bool TBlockDeflate::PrepareLibdeflate(TBlock& block) const {
     if (!block.InflaterReady) block.InflaterReady = inflateInit2(&block.Inflater, -DeflateWindowBits) == Z_OK;
     if (!block.Scratch) block.Scratch = static_cast<uint8_t*>(std::malloc(LibdeflatePieceBytes));
     return block.Compressor && block.InflaterReady && block.Scratch;
-#else
-    (void)block;
-    return false;
-#endif
-}
-
-// Whether libdeflate deflates the first ProbeBytes of the block below an
-// eighth (its output room serves as scratch).
-bool TBlockDeflate::CompressesWell(TBlock& block) {
-#if ALPHAMASK_HAVE_LIBDEFLATE
-    const size_t sample = std::min(ProbeBytes, block.Bytes);
-    const size_t bytes = libdeflate_deflate_compress(block.Compressor, block.Input + block.Dictionary, sample,
-                                                     block.Output, block.OutputCapacity);
-    return bytes > 0 && bytes * CompressibleRatio < sample;
 #else
     (void)block;
     return false;

@@ -22,9 +22,28 @@ class TWorkerPool;
 // filter-type bytes) is deflated in blocks; smaller data in one stream.
 constexpr uint64_t BlockDeflateMinBytes = uint64_t(1) << 20;
 
+// Every cut between blocks costs some 20 to 40 bytes (the flush, and a new
+// Huffman header where one stream would have gone on), so the data is cut
+// at most once per this much of its estimated deflated size: the cuts then
+// take at most about 0.25 % of the output.
+constexpr uint64_t CutBudgetBytes = 16 << 10;
+// How many blocks the data may be cut into, by its estimated deflated size
+// (EstimateDeflatedBytes): one (a single stream, no cut) below
+// CutBudgetBytes. Below FixedPlanBlocks the blocks are equal, and as many
+// as the threads can take at once (an even number), so that the threads
+// finish together; from FixedPlanBlocks on, each block's size follows from
+// the blocks before it (WantedBlockBytes).
+unsigned PlannedBlocks(uint64_t estimatedOutput);
+constexpr unsigned FixedPlanBlocks = 8;
+// Estimates the deflated size of inputBytes of image data from a sample of
+// it (TChunkIDAT::SampleImageData), deflated by libdeflate where it is
+// used, else by zlib at level 1.
+uint64_t EstimateDeflatedBytes(const uint8_t* sample, size_t sampleBytes, uint64_t inputBytes, uint8_t level);
+
 // How each block is deflated (libdeflate or zlib) follows from the
-// compression of the blocks at least BlockLag places before it, never from
-// timing, so that the output depends on the data alone. That also bounds
+// compression of the blocks at least BlockLag places before it (for the
+// first blocks, from the estimate), never from timing, so that the output
+// depends on the data alone. That also bounds
 // the blocks being deflated at once to BlockLag, so more threads than that
 // would have nothing to do.
 constexpr unsigned BlockLag = 2;
@@ -45,12 +64,16 @@ unsigned DeflateThreadCount();
 // can run the threaded and the single-core path on any machine.
 void SetDeflateThreadCount(int threads);
 
-// The size of the first SizeLag blocks, and the least size of every block
-// but the last: an eighth of the input, within 256 KiB to 1 MiB.
+// Where the blocks are not all equal: the size of the first SizeLag blocks,
+// and the least size of every block but the last: an eighth of the input,
+// within 256 KiB to 1 MiB.
 size_t BaseBlockBytes(uint64_t inputBytes);
+// The size of the blocks of an equal plan of `blocks` blocks (but the
+// last, which takes the rest): at least 256 KiB.
+size_t EqualBlockBytes(uint64_t inputBytes, unsigned blocks);
 // The size wanted for a later block, from what the blocks before it took in
-// and gave out: large enough for about 4 KiB of output (a cut between
-// blocks costs some 20 to 30 bytes), at least baseBytes, at most 8 MiB.
+// and gave out: large enough for about CutBudgetBytes of output, at least
+// baseBytes, at most 8 MiB.
 size_t WantedBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes);
 // The size of the next block: the `left` bytes still to come cut into equal
 // blocks, as many as make each nearest the wanted size (one when fewer than
@@ -62,8 +85,9 @@ public:
     // Receives the deflated blocks, in order, on the thread that feeds.
     using TSink = std::function<void(const uint8_t* bytes, size_t count)>;
 
-    // inputBytes: how many bytes will be fed (it sets the block sizes).
-    TBlockDeflate(uint8_t level, uint64_t inputBytes, unsigned threads, TSink sink);
+    // inputBytes: how many bytes will be fed; estimatedOutput: their
+    // estimated deflated size (both set the block sizes).
+    TBlockDeflate(uint8_t level, uint64_t inputBytes, uint64_t estimatedOutput, unsigned threads, TSink sink);
     // Waits for the blocks being deflated and releases everything.
     ~TBlockDeflate();
     TBlockDeflate(const TBlockDeflate&) = delete;
@@ -96,7 +120,6 @@ private:
     static size_t LibdeflateBound(size_t bytes);
     void Deflate(TBlock& block);
     bool PrepareLibdeflate(TBlock& block) const;
-    static bool CompressesWell(TBlock& block);
     int DeflateWithLibdeflate(TBlock& block, size_t& produced);
     int DeflateWithZlib(TBlock& block, size_t& produced);
     void WaitFor(TBlock& block);
@@ -107,6 +130,11 @@ private:
     // switch (png/core/cpu.h) is on, by zlib where they compress very well.
     const bool UseLibdeflate;
     const uint64_t InputBytes;
+    // The estimate puts the data below an eighth (zlib for the first blocks).
+    const bool EstimateCompressesWell;
+    // All blocks BaseBytes (an equal plan), or each sized by the blocks
+    // before it.
+    const bool EqualPlan;
     const size_t BaseBytes;
     TSink Sink;
     // Taken from the ones the last image kept, and kept for the next.

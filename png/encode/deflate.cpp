@@ -102,9 +102,9 @@ void EndDeflate(TDeflateContext& context) {
     FreeEncodeBuffer(context.Output);
 }
 
-int StartBlockDeflate(TDeflateContext& context, uint8_t level, uint64_t inputBytes) {
+int StartBlockDeflate(TDeflateContext& context, uint8_t level, uint64_t inputBytes, uint64_t estimatedOutput) {
     auto sink = [&context](const uint8_t* bytes, size_t count) { PutBytes(context, bytes, count); };
-    context.Blocks = new TBlockDeflate(level, inputBytes, DeflateThreadCount(), sink);
+    context.Blocks = new TBlockDeflate(level, inputBytes, estimatedOutput, DeflateThreadCount(), sink);
     const int result = context.Blocks->Start();
     // The blocks have streams of their own: the single stream's memory goes.
     if (result == Z_OK) deflateEnd(&context.Zlib);

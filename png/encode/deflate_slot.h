@@ -28,11 +28,8 @@ struct TDeflateSlot {
     uint32_t Adler = 1;  // of the block's input
     int Result = Z_OK;
     bool Busy = false;  // guarded by the lock: handed to the pool and not done
-    // How the block is deflated: by zlib alone, or by libdeflate unless,
-    // with Probe set (the first blocks, with no blocks before them to go
-    // by), libdeflate deflates the start of the block below an eighth.
+    // How the block is deflated: by libdeflate, or by zlib alone.
     bool Libdeflate = false;
-    bool Probe = false;
     z_stream Zlib = {};
     bool ZlibReady = false;
     // libdeflate's compressor, and zlib's inflater with room for its output

@@ -3,6 +3,7 @@
 // pack, filter and compress every row into a run of IDAT chunks.
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "png/encode/block_deflate.h"
 #include "png/encode/encode.h"
@@ -22,6 +23,10 @@ void FreeEncodeBuffer(uint8_t*& buffer) {
 }
 
 namespace {
+// The sample of the image data that the estimate of its deflated size is
+// made from (TChunkIDAT::SampleImageData).
+constexpr size_t ImageDataSampleBytes = size_t(64) << 10;
+
 // Releases the row buffers and the deflate stream of one write, also when
 // a stream write or a refusal raises in the middle.
 class TEncodeRun {
@@ -75,11 +80,17 @@ bool TChunkIDAT::WriteBody(TStream* stream) {
     const int started = StartDeflate(stream, level, chunkBytes, run.Context);
     run.Started = true;
     if (started != Z_OK) owner->Fail<EPngError>(EPngDeflateInitText);
-    // Large images are deflated in blocks on several threads.
+    // Large images are deflated in blocks on several threads, where their
+    // estimated deflated size allows a cut.
     const uint64_t dataBytes =
         FilteredImageBytes(Width, Height, header->ColorType, header->BitDepth, owner->InterlaceOnWrite);
-    if (dataBytes >= BlockDeflateMinBytes && StartBlockDeflate(run.Context, level, dataBytes) != Z_OK)
-        owner->Fail<EPngError>(EPngDeflateInitText);
+    if (dataBytes >= BlockDeflateMinBytes) {
+        std::vector<uint8_t> sample(ImageDataSampleBytes);
+        const size_t sampled = SampleImageData(sample.data(), sample.size());
+        const uint64_t estimate = EstimateDeflatedBytes(sample.data(), sampled, dataBytes, level);
+        if (PlannedBlocks(estimate) > 1 && StartBlockDeflate(run.Context, level, dataBytes, estimate) != Z_OK)
+            owner->Fail<EPngError>(EPngDeflateInitText);
+    }
 
     switch (owner->InterlaceOnWrite) {
         case 0: EncodeSequential(stream, run.Context); break;

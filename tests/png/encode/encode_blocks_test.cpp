@@ -62,6 +62,42 @@ Bytes PhotoLikePng(uint32_t width, uint32_t height, uint8_t colorType, uint8_t b
     return builder.ImageData(data, {}, 1).Iend().Build();
 }
 
+// A PNG file of the image, filter None, level 1; a palette image gets a
+// palette of 256 entries.
+Bytes PngOf(const SampleImage& image) {
+    PngBuilder builder;
+    builder.Ihdr(image.Width, image.Height, image.BitDepth, image.ColorType);
+    if (image.ColorType == 3) {
+        Bytes palette;
+        for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(i * 5), uint8_t(255 - i)});
+        builder.Chunk("PLTE", palette);
+    }
+    return builder.ImageData(RawImageData(image, false, [](int) { return uint8_t(0); }), {}, 1).Iend().Build();
+}
+
+// Images whose data deflates to a few KiB: a palette checkerboard of
+// 8-pixel squares, an 8-bit grey ramp from black at the top to white at the
+// bottom; and pixel art scaled up six times: cells of 6 x 6 pixels in 12
+// palette colours (about 35 KiB).
+Bytes CheckerPng(uint32_t width, uint32_t height) {
+    SampleImage image{width, height, 8, 3, {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) image.Samples.push_back(uint16_t((x / 8 + y / 8) % 2));
+    return PngOf(image);
+}
+Bytes RampPng(uint32_t width, uint32_t height) {
+    SampleImage image{width, height, 8, 0, {}};
+    for (uint32_t y = 0; y < height; ++y) image.Samples.insert(image.Samples.end(), width, uint16_t(y * 255 / (height - 1)));
+    return PngOf(image);
+}
+Bytes PixelArtPng(uint32_t width, uint32_t height) {
+    const Bytes cells = NoiseBytes(size_t(width / 6 + 1) * (height / 6 + 1), 31);
+    SampleImage image{width, height, 8, 3, {}};
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) image.Samples.push_back(uint16_t(cells[(y / 6) * (width / 6 + 1) + x / 6] % 12));
+    return PngOf(image);
+}
+
 // A palette PNG of a chart: a grid, bars and specks of text on a flat
 // ground, compressing to about a thirtieth (filter None, level 1).
 Bytes ChartLikePng(uint32_t width, uint32_t height) {
@@ -86,22 +122,32 @@ Bytes ChartLikePng(uint32_t width, uint32_t height) {
         const uint32_t x = next() % (width - 8), y = next() % (height - 8);
         for (int k = 0; k < 6; ++k) at(x + next() % 8, y + next() % 8) = 30;
     }
-    Bytes palette;
-    for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(i * 5), uint8_t(255 - i)});
-    const Bytes data = RawImageData(image, false, [](int) { return uint8_t(0); });
-    return PngBuilder().Ihdr(width, height, 8, 3).Chunk("PLTE", palette).ImageData(data, {}, 1).Iend().Build();
+    return PngOf(image);
 }
 
 Bytes JoinedImageData(const Bytes& file) { return testsupport::JoinedImageData(ParseChunks(file)); }
 
+// The estimate of the input's deflated size, from 16 strips of 4 KiB spread
+// over it, as the writer makes it from the image's rows.
+uint64_t EstimateOf(const Bytes& input, uint8_t level) {
+    Bytes sample;
+    for (size_t strip = 0; strip < 16; ++strip) {
+        const size_t from = (2 * strip + 1) * input.size() / 32;
+        sample.insert(sample.end(), input.begin() + from, input.begin() + std::min(input.size(), from + 4096));
+    }
+    return EstimateDeflatedBytes(sample.data(), sample.size(), input.size(), level);
+}
+
 // Feeds the input through StartBlockDeflate in pieces of `piece` bytes,
-// announcing `announced` bytes, and returns the IDAT frames (signature in
-// front).
-Bytes DeflateInBlocks(const Bytes& input, uint64_t announced, uint8_t level, uint32_t chunkBytes, size_t piece) {
+// announcing `announced` bytes and their estimated deflated size (as the
+// writer estimates it, where not given), and returns the IDAT frames
+// (signature in front).
+Bytes DeflateInBlocks(const Bytes& input, uint64_t announced, uint8_t level, uint32_t chunkBytes, size_t piece,
+                      uint64_t estimate = 0) {
     TMemoryStream out;
     TDeflateContext context;
     EXPECT_EQ(StartDeflate(&out, level, chunkBytes, context), Z_OK);
-    EXPECT_EQ(StartBlockDeflate(context, level, announced), Z_OK);
+    EXPECT_EQ(StartBlockDeflate(context, level, announced, estimate ? estimate : EstimateOf(input, level)), Z_OK);
     for (size_t at = 0; at < input.size(); at += piece)
         DeflateToIdat(context, input.data() + at, uint32_t(std::min(piece, input.size() - at)));
     FlushDeflate(context);
@@ -145,10 +191,24 @@ private:
     int64_t Limit;
 };
 
-// The block sizes: an eighth of the input within 256 KiB and 1 MiB at first;
-// later enough for about 4 KiB of output, within that base and 8 MiB; the
-// rest of the input in blocks of equal size nearest that.
+// The blocks planned: one per 16 KiB of estimated output and one more;
+// fewer than eight are equal, an even number (two at least), of 256 KiB at
+// least. More are sized as they come: an eighth of the input within 256 KiB
+// and 1 MiB at first; later enough for about 16 KiB of output, within that
+// base and 8 MiB; the rest of the input in blocks of equal size nearest
+// that.
 TEST(BlockDeflate, BlockSizes) {
+    EXPECT_EQ(CutBudgetBytes, 16384u);
+    struct {
+        uint64_t Estimate;
+        unsigned Blocks;
+    } planned[] = {{0, 1}, {16383, 1}, {16384, 2}, {7 * 16384 - 1, 7}, {7 * 16384, 8}, {uint64_t(1) << 40, (1u << 20) + 1}};
+    for (const auto& c : planned) EXPECT_EQ(PlannedBlocks(c.Estimate), c.Blocks) << c.Estimate;
+    EXPECT_EQ(FixedPlanBlocks, 8u);
+    EXPECT_EQ(EqualBlockBytes(4000000, 4), 1000000u);
+    EXPECT_EQ(EqualBlockBytes(4000001, 4), 1000001u);  // the last takes 999,998
+    EXPECT_EQ(EqualBlockBytes(1u << 20, 6), 256u << 10);
+
     EXPECT_EQ(BaseBlockBytes(1u << 20), 256u << 10);
     EXPECT_EQ(BaseBlockBytes(4u << 20), 512u << 10);
     EXPECT_EQ(BaseBlockBytes(3000000), 375000u);
@@ -158,7 +218,7 @@ TEST(BlockDeflate, BlockSizes) {
         size_t Base, Expected;
     } wanted[] = {
         {1000000, 600000, 1 << 20, 1 << 20},       // photo-like: the base
-        {2000000, 20000, 256 << 10, 409600},        // 100 : 1 gives 400 KiB
+        {2000000, 20000, 256 << 10, 1638400},       // 100 : 1 gives 1,600 KiB
         {3u << 20, 1u << 10, 256 << 10, 8u << 20},  // 3072 : 1 is capped at 8 MiB
         {1u << 20, 0, 256 << 10, 8u << 20},         // no output counted yet
     };
@@ -273,7 +333,9 @@ TEST(BlockDeflate, KeptBuffersUpTo2MiB) {
     for (int over = 0; over < 2; ++over) {
         const Bytes zeros(3303015 + over, 0);
         FreeKeptDeflateSlots();
-        DeflateInBlocks(zeros, zeros.size(), 7, 65535, 100000);
+        // Estimated not to compress: the blocks are sized by the blocks
+        // before them.
+        DeflateInBlocks(zeros, zeros.size(), 7, 65535, 100000, zeros.size());
         kept[over] = KeptDeflateBufferBytes();
     }
     FreeKeptDeflateSlots();
@@ -288,22 +350,25 @@ TEST(BlockDeflate, RefusesALevelZlibRefuses) {
     TMemoryStream out;
     TDeflateContext context;
     ASSERT_EQ(StartDeflate(&out, 7, 1000, context), Z_OK);
-    EXPECT_EQ(StartBlockDeflate(context, 10, 2u << 20), Z_STREAM_ERROR);
+    EXPECT_EQ(StartBlockDeflate(context, 10, 2u << 20, 2u << 20), Z_STREAM_ERROR);
     EndDeflate(context);
     EXPECT_EQ(context.Blocks, nullptr);
 }
 
 // The images written: each reads back through libpng as the file it was
 // loaded from, and its IDAT run is full chunks and a last one. From 1 MiB
-// of image data on, the stream is not zlib's single stream, and at most
-// 0.5 % larger for photo-like data and for a chart (which compresses so
-// well that libdeflate's output, where the build has it, would be some 3 %
-// larger); below, it is zlib's own.
+// of image data on, where its deflated size is estimated at 8 KiB or more,
+// the stream is not zlib's single stream, and at most 0.5 % larger for
+// photo-like data, for a chart (which compresses so well that libdeflate's
+// output, where the build has it, would be some 3 % larger) and pixel art
+// (where a cut for every 4 KiB of output had cost 0.56 %); below 1 MiB, and
+// for data that deflates to less (a checkerboard, a ramp: there cuts for
+// two threads cost up to 1.5 %), it is zlib's own.
 TEST(BlockDeflate, LargeImagesReadBackThroughLibpng) {
     struct Case {
         const char* Name;
         Bytes File;
-        bool Blocks;
+        bool Blocks;  // deflated in blocks (else zlib's own stream)
     };
     const Case cases[] = {
         {"RGBA 8", PhotoLikePng(640, 420, 6, 8), true},
@@ -313,7 +378,11 @@ TEST(BlockDeflate, LargeImagesReadBackThroughLibpng) {
         {"palette 8", PhotoLikePng(1200, 1000, 3, 8), true},
         {"RGB 8 Adam7", PhotoLikePng(700, 520, 2, 8, true), true},
         {"palette 8, a chart", ChartLikePng(1600, 1200), true},
+        {"palette 8, pixel art", PixelArtPng(1920, 1080), true},
+        {"palette 8, a checkerboard", CheckerPng(1100, 1024), false},
+        {"grey 8, a ramp", RampPng(1920, 1080), false},
     };
+    const std::string oneRowLess = "grey 8, one row less";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         auto png = LoadPng(c.File);
@@ -333,8 +402,8 @@ TEST(BlockDeflate, LargeImagesReadBackThroughLibpng) {
                                                       header->ColorType, header->BitDepth, png->InterlaceOnWrite));
         const Bytes single = Compress(filtered, 7);
         const Bytes joined = JoinedImageData(written);
+        EXPECT_EQ(filtered.size() < 1u << 20, c.Name == oneRowLess);
         if (c.Blocks) {
-            EXPECT_GE(filtered.size(), 1u << 20);
             EXPECT_NE(joined, single);
             EXPECT_LE(double(joined.size()), double(single.size()) * 1.005) << "single stream " << single.size();
         } else {
