@@ -110,11 +110,7 @@ unsigned DeflateThreadCount() {
 
 void SetDeflateThreadCount(int threads) { ThreadCountOverride.store(threads < 0 ? -1 : threads); }
 
-namespace {
-// An equal plan of `planned` blocks takes as many at a time as there are
-// threads: the even number of blocks below it (two at least).
-unsigned EqualPlanBlocks(unsigned planned) { return std::max(2u, planned & ~1u); }
-}  // namespace
+unsigned EqualPlanBlocks(unsigned planned) { return (planned + 1) & ~1u; }
 
 TBlockDeflate::TBlockDeflate(uint8_t level, uint64_t inputBytes, uint64_t estimatedOutput, unsigned threads,
                              TSink sink)

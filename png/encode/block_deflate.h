@@ -24,17 +24,19 @@ constexpr uint64_t BlockDeflateMinBytes = uint64_t(1) << 20;
 
 // Every cut between blocks costs some 20 to 40 bytes (the flush, and a new
 // Huffman header where one stream would have gone on), so the data is cut
-// at most once per this much of its estimated deflated size: the cuts then
-// take at most about 0.25 % of the output.
-constexpr uint64_t CutBudgetBytes = 16 << 10;
+// about once per this much of its estimated deflated size: the cuts then
+// take some 0.2 to 0.3 % of the output.
+constexpr uint64_t CutBudgetBytes = 12 << 10;
 // How many blocks the data may be cut into, by its estimated deflated size
 // (EstimateDeflatedBytes): one (a single stream, no cut) below
 // CutBudgetBytes. Below FixedPlanBlocks the blocks are equal, and as many
-// as the threads can take at once (an even number), so that the threads
+// as the threads can take at once (EqualPlanBlocks), so that the threads
 // finish together; from FixedPlanBlocks on, each block's size follows from
 // the blocks before it (WantedBlockBytes).
 unsigned PlannedBlocks(uint64_t estimatedOutput);
 constexpr unsigned FixedPlanBlocks = 8;
+// The blocks of an equal plan for `planned`: the even number from it up.
+unsigned EqualPlanBlocks(unsigned planned);
 // Estimates the deflated size of inputBytes of image data from a sample of
 // it (TChunkIDAT::SampleImageData), deflated by libdeflate where it is
 // used, else by zlib at level 1.

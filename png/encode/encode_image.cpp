@@ -22,8 +22,8 @@ TRowPacker RowPackerOf(const TChunkIDAT* chunk) {
 }
 
 // The sample: this many strips of up to StripBytes.
-constexpr int SampleStrips = 16;
-constexpr size_t StripBytes = 4096;
+constexpr int SampleStrips = 8;
+constexpr size_t StripBytes = 16384;
 
 // Filters the packed row in RawRow and deflates it behind its filter type.
 void EncodeRawRow(TChunkIDAT* chunk, TDeflateContext& context) {

@@ -25,7 +25,7 @@ void FreeEncodeBuffer(uint8_t*& buffer) {
 namespace {
 // The sample of the image data that the estimate of its deflated size is
 // made from (TChunkIDAT::SampleImageData).
-constexpr size_t ImageDataSampleBytes = size_t(64) << 10;
+constexpr size_t ImageDataSampleBytes = size_t(128) << 10;
 
 // Releases the row buffers and the deflate stream of one write, also when
 // a stream write or a refusal raises in the middle.

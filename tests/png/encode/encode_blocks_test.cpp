@@ -127,13 +127,13 @@ Bytes ChartLikePng(uint32_t width, uint32_t height) {
 
 Bytes JoinedImageData(const Bytes& file) { return testsupport::JoinedImageData(ParseChunks(file)); }
 
-// The estimate of the input's deflated size, from 16 strips of 4 KiB spread
-// over it, as the writer makes it from the image's rows.
+// The estimate of the input's deflated size, from 8 strips of 16 KiB
+// spread over it, as the writer makes it from the image's rows.
 uint64_t EstimateOf(const Bytes& input, uint8_t level) {
     Bytes sample;
-    for (size_t strip = 0; strip < 16; ++strip) {
-        const size_t from = (2 * strip + 1) * input.size() / 32;
-        sample.insert(sample.end(), input.begin() + from, input.begin() + std::min(input.size(), from + 4096));
+    for (size_t strip = 0; strip < 8; ++strip) {
+        const size_t from = (2 * strip + 1) * input.size() / 16;
+        sample.insert(sample.end(), input.begin() + from, input.begin() + std::min(input.size(), from + 16384));
     }
     return EstimateDeflatedBytes(sample.data(), sample.size(), input.size(), level);
 }
@@ -191,20 +191,22 @@ private:
     int64_t Limit;
 };
 
-// The blocks planned: one per 16 KiB of estimated output and one more;
-// fewer than eight are equal, an even number (two at least), of 256 KiB at
-// least. More are sized as they come: an eighth of the input within 256 KiB
-// and 1 MiB at first; later enough for about 16 KiB of output, within that
-// base and 8 MiB; the rest of the input in blocks of equal size nearest
-// that.
+// The blocks planned: one per 12 KiB of estimated output and one more;
+// fewer than eight are equal, their number rounded up to an even one, of
+// 256 KiB at least. More are sized as they come: an eighth of the input
+// within 256 KiB and 1 MiB at first; later enough for about 12 KiB of
+// output, within that base and 8 MiB; the rest of the input in blocks of
+// equal size nearest that.
 TEST(BlockDeflate, BlockSizes) {
-    EXPECT_EQ(CutBudgetBytes, 16384u);
+    EXPECT_EQ(CutBudgetBytes, 12288u);
     struct {
         uint64_t Estimate;
         unsigned Blocks;
-    } planned[] = {{0, 1}, {16383, 1}, {16384, 2}, {7 * 16384 - 1, 7}, {7 * 16384, 8}, {uint64_t(1) << 40, (1u << 20) + 1}};
+    } planned[] = {{0, 1}, {12287, 1}, {12288, 2}, {7 * 12288 - 1, 7}, {7 * 12288, 8}, {uint64_t(1) << 40, (1u << 20) + 1}};
     for (const auto& c : planned) EXPECT_EQ(PlannedBlocks(c.Estimate), c.Blocks) << c.Estimate;
     EXPECT_EQ(FixedPlanBlocks, 8u);
+    const unsigned equal[][2] = {{2, 2}, {3, 4}, {4, 4}, {5, 6}, {7, 8}};
+    for (const auto& c : equal) EXPECT_EQ(EqualPlanBlocks(c[0]), c[1]) << c[0];
     EXPECT_EQ(EqualBlockBytes(4000000, 4), 1000000u);
     EXPECT_EQ(EqualBlockBytes(4000001, 4), 1000001u);  // the last takes 999,998
     EXPECT_EQ(EqualBlockBytes(1u << 20, 6), 256u << 10);
@@ -218,7 +220,7 @@ TEST(BlockDeflate, BlockSizes) {
         size_t Base, Expected;
     } wanted[] = {
         {1000000, 600000, 1 << 20, 1 << 20},       // photo-like: the base
-        {2000000, 20000, 256 << 10, 1638400},       // 100 : 1 gives 1,600 KiB
+        {2000000, 20000, 256 << 10, 1228800},       // 100 : 1 gives 1,200 KiB
         {3u << 20, 1u << 10, 256 << 10, 8u << 20},  // 3072 : 1 is capped at 8 MiB
         {1u << 20, 0, 256 << 10, 8u << 20},         // no output counted yet
     };
@@ -357,7 +359,7 @@ TEST(BlockDeflate, RefusesALevelZlibRefuses) {
 
 // The images written: each reads back through libpng as the file it was
 // loaded from, and its IDAT run is full chunks and a last one. From 1 MiB
-// of image data on, where its deflated size is estimated at 8 KiB or more,
+// of image data on, where its deflated size is estimated at 12 KiB or more,
 // the stream is not zlib's single stream, and at most 0.5 % larger for
 // photo-like data, for a chart (which compresses so well that libdeflate's
 // output, where the build has it, would be some 3 % larger) and pixel art
