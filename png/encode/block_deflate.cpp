@@ -71,7 +71,7 @@ uint64_t EstimateDeflatedBytes(const uint8_t* sample, size_t sampleBytes, uint64
     if (deflated == 0) {
         uLongf bytes = compressBound(uLong(sampleBytes));
         output.resize(bytes);
-        if (compress2(output.data(), &bytes, sample, uLong(sampleBytes), 1) == Z_OK) deflated = bytes;
+        if (compress2(output.data(), &bytes, sample, uLong(sampleBytes), level) == Z_OK) deflated = bytes;
     }
     // Where nothing could be deflated, nothing is known: as if nothing
     // compressed.

@@ -39,7 +39,7 @@ constexpr unsigned FixedPlanBlocks = 8;
 unsigned EqualPlanBlocks(unsigned planned);
 // Estimates the deflated size of inputBytes of image data from a sample of
 // it (TChunkIDAT::SampleImageData), deflated by libdeflate where it is
-// used, else by zlib at level 1.
+// used, else by zlib, at the write's level.
 uint64_t EstimateDeflatedBytes(const uint8_t* sample, size_t sampleBytes, uint64_t inputBytes, uint8_t level);
 
 // How each block is deflated (libdeflate or zlib) follows from the
