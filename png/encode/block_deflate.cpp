@@ -1,6 +1,7 @@
-// The block deflate: the thread that feeds fills one block at a time,
-// hands each full block to the worker pool and hands the deflated blocks
-// to the sink in order. Four slots take turns.
+// The block deflate: the thread that feeds fills one block at a time and
+// queues each full block; the pool's thread and the feeding thread itself
+// take the queued blocks in order, and the feeding thread hands the
+// deflated blocks to the sink in order. Four slots take turns.
 #include "png/encode/block_deflate.h"
 
 #include <algorithm>
@@ -92,9 +93,15 @@ size_t WantedBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBy
     return size_t(std::clamp<uint64_t>(wanted, baseBytes, std::max(baseBytes, GreatestBlockBytes)));
 }
 
-size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseBytes) {
+size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseBytes, uint64_t blocksBefore) {
     const uint64_t wanted = std::max<uint64_t>(wantedBytes, 1);
-    const uint64_t blocks = std::max<uint64_t>((leftBytes + wanted / 2) / wanted, 1);
+    uint64_t blocks = std::max<uint64_t>((leftBytes + wanted / 2) / wanted, 1);
+    if ((blocksBefore + blocks) % 2 == 1) {
+        if (leftBytes / (blocks + 1) >= baseBytes)
+            ++blocks;
+        else if (blocks >= 2)
+            --blocks;
+    }
     return size_t(std::max<uint64_t>((leftBytes + blocks - 1) / blocks, baseBytes));
 }
 
@@ -126,9 +133,14 @@ TBlockDeflate::TBlockDeflate(uint8_t level, uint64_t inputBytes, uint64_t estima
       Threads(std::min(threads, MaxDeflateThreads)) {}
 
 TBlockDeflate::~TBlockDeflate() {
-    // The blocks handed to the pool end first (the pool outlives the image;
-    // a block whose image failed is still deflated, to no use).
-    for (unsigned i = 0; i < Slots.Count; ++i) WaitFor(Slots.Slots[i]);
+    // Blocks not yet taken are dropped (the writing failed); the jobs handed
+    // to the pool end first (the pool outlives the image), each after the
+    // block it deflates.
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        Stopping = true;
+        Done.wait(hold, [this] { return PendingJobs == 0; });
+    }
     KeepDeflateSlots(std::move(Slots));
 }
 
@@ -141,7 +153,9 @@ int TBlockDeflate::Start() {
         if (result != Z_OK) return result;
         block.ZlibReady = true;
     }
-    Pool = &KeptWorkerPool(Threads);
+    // The feeding thread deflates too: the pool adds the others.
+    if (Threads > 1) Pool = &KeptWorkerPool(Threads - 1);
+    Records.reserve(size_t(std::min<uint64_t>(InputBytes / LeastBlockBytes + 2, uint64_t(1) << 16)));
     BeginBlock();
     return Z_OK;
 }
@@ -209,52 +223,118 @@ void TBlockDeflate::DecideSize(TBlock& block) {
     }
     size_t wanted = BaseBytes;
     if (block.Index >= SizeLag) {
-        CountBlocksBefore(block, SizeLag);
-        wanted = WantedBlockBytes(CountedInput, CountedOutput, BaseBytes);
+        std::unique_lock<std::mutex> hold(Lock);
+        HelpUntil(hold, [this, &block] { return Count(SizeCount, block.Index - SizeLag); });
+        wanted = WantedBlockBytes(SizeCount.Input, SizeCount.Output, BaseBytes);
     }
     const uint64_t before = FedBytes - block.Bytes;
-    const size_t size = SplitBlockBytes(wanted, InputBytes > before ? InputBytes - before : 0, BaseBytes);
+    const size_t size = SplitBlockBytes(wanted, InputBytes > before ? InputBytes - before : 0, BaseBytes, block.Index);
     Reserve(block.Input, block.InputCapacity, block.Dictionary + size, block.Dictionary + block.Bytes);
     block.Target = size;
 }
 
-// Waits for the blocks at least `lag` places before the block and adds
-// what they took in and gave out to the counts. The counts at a block's size
-// are exactly those of the blocks SizeLag places before it: blocks are
-// counted only as far as a call needs, and the one call that counts further,
-// the block's own Submit, comes after its size is decided.
-void TBlockDeflate::CountBlocksBefore(const TBlock& block, unsigned lag) {
-    while (CountedBlocks + lag <= block.Index) {
-        TBlock& done = Slot(CountedBlocks);
-        WaitFor(done);
-        CountedInput += done.Bytes;
-        CountedOutput += done.OutputBytes;
-        ++CountedBlocks;
+// Under the lock: adds the blocks done, in order, to the count, up to and
+// including block `last`; true once it is counted. Counts stop there, so
+// that what a block goes by is exactly its blocks before, whatever the timing.
+bool TBlockDeflate::Count(TCount& count, uint64_t last) {
+    while (count.Blocks <= last && Records[count.Blocks].Done) {
+        count.Input += Records[count.Blocks].Input;
+        count.Output += Records[count.Blocks].Output;
+        ++count.Blocks;
     }
+    return count.Blocks > last;
 }
 
+// The full block joins the queue and the pool is woken to take it; this
+// thread deflates the oldest queued blocks itself while more wait than it
+// keeps ahead for the pool (none without a pool).
 void TBlockDeflate::Submit(TBlock& block, bool last) {
     block.Last = last;
-    // How to deflate it: from the blocks at least BlockLag places before,
-    // or by the estimate for the first ones.
-    block.Libdeflate = UseLibdeflate && !EstimateCompressesWell;
-    if (UseLibdeflate && block.Index >= BlockLag) {
-        CountBlocksBefore(block, BlockLag);
-        block.Libdeflate = CountedOutput * CompressibleRatio >= CountedInput;
-    }
+    // How the block is deflated is decided when it is taken: room for either.
     size_t bound = deflateBound(&block.Zlib, uLong(block.Bytes)) + FlushMarginBytes;
-    if (block.Libdeflate) bound = std::max(bound, LibdeflateBound(block.Bytes));
+    if (UseLibdeflate) bound = std::max(bound, LibdeflateBound(block.Bytes));
     if (block.OutputCapacity < bound) {
         FreeEncodeBuffer(block.Output);
         block.OutputCapacity = 0;
         block.Output = AllocateEncodeBuffer(bound, false);
         block.OutputCapacity = bound;
     }
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        block.Busy = true;
+    std::unique_lock<std::mutex> hold(Lock);
+    Records.emplace_back();
+    ++Submitted;
+    WakePool();
+    const uint64_t kept = Pool ? KeptAhead : 0;
+    HelpUntil(hold, [this, kept] { return Submitted - Taken <= kept; });
+}
+
+// Under the lock: the next block in order where it may start, marked
+// taken; else nullptr. How it is deflated follows from the blocks at least
+// BlockLag places before it (the block waits for them), or, for the first
+// ones, from the estimate. In an equal plan every block goes as the
+// estimate says, and waits for none: its data compresses so well (below 7
+// cuts' worth from at least 1 MiB of input, under a twelfth) that this is
+// zlib.
+TBlockDeflate::TBlock* TBlockDeflate::TakeNext() {
+    if (Stopping || Taken == Submitted) return nullptr;
+    const uint64_t index = Taken;
+    bool libdeflate = UseLibdeflate && !EstimateCompressesWell;
+    if (UseLibdeflate && !EqualPlan && index >= BlockLag) {
+        if (!Count(LagCount, index - BlockLag)) return nullptr;
+        libdeflate = LagCount.Output * CompressibleRatio >= LagCount.Input;
     }
-    Pool->Run([this, &block] { Deflate(block); });
+    TBlock& block = Slot(index);
+    block.Libdeflate = libdeflate;
+    ++Taken;
+    return &block;
+}
+
+// Under the lock, by a thread that has just deflated the block.
+void TBlockDeflate::MarkDone(const TBlock& block) {
+    TRecord& record = Records[block.Index];
+    record.Input = block.Bytes;
+    record.Output = block.OutputBytes;
+    record.Done = true;
+    Done.notify_all();
+}
+
+// Under the lock: a job for the pool where blocks wait and no job of this
+// image is on its way.
+void TBlockDeflate::WakePool() {
+    if (!Pool || Stopping || PendingJobs > 0 || Taken == Submitted) return;
+    ++PendingJobs;
+    Pool->Run([this] { Work(); });
+}
+
+// A pool's job: deflates blocks as long as one may be taken.
+void TBlockDeflate::Work() {
+    std::unique_lock<std::mutex> hold(Lock);
+    while (TBlock* block = TakeNext()) {
+        hold.unlock();
+        Deflate(*block);
+        hold.lock();
+        MarkDone(*block);
+    }
+    --PendingJobs;
+    // Under the lock: once the feeding thread sees no job left, nothing
+    // here touches the object any more.
+    Done.notify_all();
+}
+
+// On the feeding thread: deflates the blocks that may be taken until
+// `ready` holds, waiting where none may.
+template <class TReady>
+void TBlockDeflate::HelpUntil(std::unique_lock<std::mutex>& hold, TReady ready) {
+    while (!ready()) {
+        if (TBlock* block = TakeNext()) {
+            hold.unlock();
+            Deflate(*block);
+            hold.lock();
+            MarkDone(*block);
+            WakePool();  // its end may let a block start that the pool's job left
+        } else {
+            Done.wait(hold);
+        }
+    }
 }
 
 // The most libdeflate's pieces of a block of `bytes` can take, each joined
@@ -270,23 +350,18 @@ size_t TBlockDeflate::LibdeflateBound(size_t bytes) {
     return bound;
 }
 
-// On a worker (or the feeding thread without workers): the Adler-32 value
-// of the input, then the block deflated, ended byte-aligned, or by the end
-// of the stream for the last block.
+// On the thread that took the block (MarkDone then publishes it): the
+// Adler-32 value of the input, then the block deflated, ended byte-aligned,
+// or by the end of the stream for the last block.
 void TBlockDeflate::Deflate(TBlock& block) {
     const uint32_t adler = UpdateAdler32(1, block.Input + block.Dictionary, block.Bytes);
     size_t produced = 0;
     int result = Z_STREAM_ERROR;
     if (block.Libdeflate && PrepareLibdeflate(block)) result = DeflateWithLibdeflate(block, produced);
     if (result != Z_OK) result = DeflateWithZlib(block, produced);
-    std::lock_guard<std::mutex> hold(Lock);
     block.OutputBytes = produced;
     block.Adler = adler;
     block.Result = result;
-    block.Busy = false;
-    // Under the lock: once the feeding thread sees the block done, nothing
-    // here touches the object any more.
-    Done.notify_all();
 }
 
 // On the worker: libdeflate's compressor and the inflater that finds where
@@ -358,13 +433,11 @@ int TBlockDeflate::DeflateWithZlib(TBlock& block, size_t& produced) {
     return result;
 }
 
-void TBlockDeflate::WaitFor(TBlock& block) {
-    std::unique_lock<std::mutex> hold(Lock);
-    Done.wait(hold, [&block] { return !block.Busy; });
-}
-
 void TBlockDeflate::Deliver(TBlock& block) {
-    WaitFor(block);
+    {
+        std::unique_lock<std::mutex> hold(Lock);
+        HelpUntil(hold, [this, &block] { return Records[block.Index].Done; });
+    }
     if (Failure == Z_OK && block.Result != Z_OK) Failure = block.Result;
     if (Failure == Z_OK) {
         Adler32 = uint32_t(adler32_combine(Adler32, block.Adler, z_off_t(block.Bytes)));

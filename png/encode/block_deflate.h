@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include <zlib.h>
 
@@ -45,22 +46,22 @@ uint64_t EstimateDeflatedBytes(const uint8_t* sample, size_t sampleBytes, uint64
 // How each block is deflated (libdeflate or zlib) follows from the
 // compression of the blocks at least BlockLag places before it (for the
 // first blocks, from the estimate), never from timing, so that the output
-// depends on the data alone. That also bounds
-// the blocks being deflated at once to BlockLag, so more threads than that
-// would have nothing to do.
+// depends on the data alone. A block is taken only once those are done,
+// which bounds the blocks being deflated at once to BlockLag, so more
+// threads than that would have nothing to do.
 constexpr unsigned BlockLag = 2;
 constexpr unsigned MaxDeflateThreads = BlockLag;
 // The size of each block follows from the blocks at least SizeLag places
 // before it: one place more than BlockLag, so that when a block is due for
-// its size, the blocks it goes by are done already (the block before it
-// was submitted only once they were, where libdeflate takes part; with zlib
-// alone they have had a block's time more), and the thread that feeds does
-// not wait there while a worker is idle.
+// its size, the blocks it goes by are mostly done already, and the thread
+// that feeds rarely waits there.
 constexpr unsigned SizeLag = BlockLag + 1;
 
-// How many threads the block deflate of one image uses: none where the
-// process may run on a single core (the blocks are then deflated on the
-// thread that feeds them, to the same bytes), else MaxDeflateThreads.
+// How many threads deflate the blocks of one image, the thread that feeds
+// them included: one where the process may run on a single core (the
+// blocks are then all deflated on the thread that feeds them, to the same
+// bytes), else MaxDeflateThreads: the thread that feeds and one of the
+// pool's.
 unsigned DeflateThreadCount();
 // Replaces the automatic count (threads >= 0; -1 restores it), so that tests
 // can run the threaded and the single-core path on any machine.
@@ -77,10 +78,13 @@ size_t EqualBlockBytes(uint64_t inputBytes, unsigned blocks);
 // and gave out: large enough for about CutBudgetBytes of output, at least
 // baseBytes, at most 8 MiB.
 size_t WantedBlockBytes(uint64_t inputSoFar, uint64_t outputSoFar, size_t baseBytes);
-// The size of the next block: the `left` bytes still to come cut into equal
-// blocks, as many as make each nearest the wanted size (one when fewer than
-// one and a half wanted sizes are left), but at least baseBytes.
-size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseBytes);
+// The size of the next block, after blocksBefore blocks: the `left` bytes
+// still to come cut into equal blocks, as many as make each nearest the
+// wanted size (one when fewer than one and a half wanted sizes are left),
+// but at least baseBytes. Where that would make an odd number of blocks in
+// all, one block more (if they stay at least baseBytes) or one fewer (if
+// there are two or more): with an even number the two threads end together.
+size_t SplitBlockBytes(uint64_t wantedBytes, uint64_t leftBytes, size_t baseBytes, uint64_t blocksBefore);
 
 class TBlockDeflate {
 public:
@@ -109,22 +113,37 @@ public:
 
 private:
     using TBlock = TDeflateSlot;
-    // Two blocks deflating, one waiting for the one before it to be
-    // handed on, one filling: a worker that finishes early finds its next
-    // block ready.
+    // Two blocks deflating, two queued, one filling or waiting to be handed
+    // on: a thread that finishes a block finds the next one ready.
     static constexpr unsigned SlotCount = BlockLag + 2;
+    // Blocks left queued for the pool when the feeding thread deflates one.
+    static constexpr uint64_t KeptAhead = 1;
+    // What a block took in and gave out, once done; one per block submitted.
+    struct TRecord {
+        uint64_t Input = 0, Output = 0;
+        bool Done = false;
+    };
+    // The blocks counted so far, in order, and what they took in and gave out.
+    struct TCount {
+        uint64_t Blocks = 0, Input = 0, Output = 0;
+    };
 
     TBlock& Slot(uint64_t index);
     void BeginBlock();
     void DecideSize(TBlock& block);
-    void CountBlocksBefore(const TBlock& block, unsigned lag);
+    bool Count(TCount& count, uint64_t last);
     void Submit(TBlock& block, bool last);
+    TBlock* TakeNext();
+    void MarkDone(const TBlock& block);
+    void WakePool();
+    void Work();
+    template <class TReady>
+    void HelpUntil(std::unique_lock<std::mutex>& hold, TReady ready);
     static size_t LibdeflateBound(size_t bytes);
     void Deflate(TBlock& block);
     bool PrepareLibdeflate(TBlock& block) const;
     int DeflateWithLibdeflate(TBlock& block, size_t& produced);
     int DeflateWithZlib(TBlock& block, size_t& produced);
-    void WaitFor(TBlock& block);
     void Deliver(TBlock& block);
 
     const uint8_t Level;
@@ -141,17 +160,25 @@ private:
     TSink Sink;
     // Taken from the ones the last image kept, and kept for the next.
     TDeflateSlots Slots;
+    // The threads deflating at once, this one included.
     const unsigned Threads;
     uint64_t Filling = 0;    // the index of the block being filled
     uint64_t Delivered = 0;  // blocks handed to the sink
     uint64_t FedBytes = 0;
-    // What the blocks counted so far (those at least SizeLag or BlockLag
-    // places before the block being filled) took in and gave out.
-    uint64_t CountedBlocks = 0, CountedInput = 0, CountedOutput = 0;
     int Failure = Z_OK;
     uint32_t Adler32 = 1;
+    // The process's pool of Threads - 1 threads (worker_pool.h), or none.
+    TWorkerPool* Pool = nullptr;
+    // Guarded by the lock from here on.
     std::mutex Lock;
     std::condition_variable Done;
-    // The process's pool of Threads threads (worker_pool.h).
-    TWorkerPool* Pool = nullptr;
+    std::vector<TRecord> Records;
+    uint64_t Submitted = 0;  // blocks full and queued (or taken)
+    uint64_t Taken = 0;      // blocks taken by a thread, in order
+    // The counts for block sizes (up to SizeLag places before the block
+    // filled) and for how blocks are deflated (BlockLag places before the
+    // block taken).
+    TCount SizeCount, LagCount;
+    unsigned PendingJobs = 0;  // jobs of this image handed to the pool and not ended
+    bool Stopping = false;     // the image is going: no block is taken any more
 };

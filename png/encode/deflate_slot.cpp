@@ -64,7 +64,6 @@ void KeepDeflateSlots(TDeflateSlots slots) {
         FreeLargeBuffer(slot.Input, slot.InputCapacity);
         FreeLargeBuffer(slot.Output, slot.OutputCapacity);
         slot.InUse = false;
-        slot.Busy = false;
     }
     TKeptSlots& kept = Kept();
     std::lock_guard<std::mutex> hold(kept.Lock);

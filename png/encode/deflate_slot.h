@@ -23,11 +23,10 @@ struct TDeflateSlot {
     bool Last = false;
     uint8_t* Output = nullptr;
     size_t OutputCapacity = 0;
-    // Written by the worker before Busy is cleared under the lock.
+    // Written by the thread that deflates the block, before it is marked done.
     size_t OutputBytes = 0;
     uint32_t Adler = 1;  // of the block's input
     int Result = Z_OK;
-    bool Busy = false;  // guarded by the lock: handed to the pool and not done
     // How the block is deflated: by libdeflate, or by zlib alone.
     bool Libdeflate = false;
     z_stream Zlib = {};

@@ -196,7 +196,8 @@ private:
 // 256 KiB at least. More are sized as they come: an eighth of the input
 // within 256 KiB and 1 MiB at first; later enough for about 12 KiB of
 // output, within that base and 8 MiB; the rest of the input in blocks of
-// equal size nearest that.
+// equal size nearest that, as many as make an even number in all where the
+// base allows.
 TEST(BlockDeflate, BlockSizes) {
     EXPECT_EQ(CutBudgetBytes, 12288u);
     struct {
@@ -227,18 +228,25 @@ TEST(BlockDeflate, BlockSizes) {
     for (const auto& c : wanted) EXPECT_EQ(WantedBlockBytes(c.In, c.Out, c.Base), c.Expected) << c.In << " / " << c.Out;
     struct {
         uint64_t Wanted, Left;
-        size_t Base, Expected;
+        size_t Base;
+        uint64_t Before;
+        size_t Expected;
     } split[] = {
-        {1000, 10000, 500, 1000},   // ten blocks of the wanted size
-        {1000, 10400, 500, 1040},   // ten blocks, a little larger
-        {1000, 10600, 500, 964},    // eleven blocks, a little smaller
-        {1000, 1400, 500, 1400},    // less than one and a half: all of it
-        {1000, 1600, 500, 800},     // two halves
-        {1000, 1600, 900, 900},     // but never below the base
-        {1000, 0, 500, 500},        // more input than announced: the base
+        {1000, 10000, 500, 0, 1000},  // ten blocks of the wanted size
+        {1000, 10400, 500, 2, 1040},  // ten blocks, a little larger
+        {1000, 10600, 500, 1, 964},   // eleven blocks, a little smaller
+        {1000, 10600, 500, 0, 884},   // twelve, for an even number in all
+        {1000, 1400, 500, 1, 1400},   // less than one and a half: all of it
+        {1000, 1400, 500, 0, 700},    // two halves, for an even number
+        {1000, 1400, 900, 0, 1400},   // but not below the base: odd
+        {1000, 1600, 500, 0, 800},    // two halves
+        {1000, 1600, 900, 1, 1600},   // three would be below the base: one
+        {1000, 1600, 900, 0, 900},    // never below the base
+        {1000, 0, 500, 0, 500},       // more input than announced: the base
     };
     for (const auto& c : split)
-        EXPECT_EQ(SplitBlockBytes(c.Wanted, c.Left, c.Base), c.Expected) << c.Wanted << " of " << c.Left;
+        EXPECT_EQ(SplitBlockBytes(c.Wanted, c.Left, c.Base, c.Before), c.Expected)
+            << c.Wanted << " of " << c.Left << " after " << c.Before;
 }
 
 // Whatever the input, the piece sizes, the level, the announced length and
@@ -466,7 +474,8 @@ TEST(BlockDeflate, AFailedWriteAddsNoThread) {
 // A child made by fork after the pool's threads started (they stay in the
 // parent) writes the same file with a pool of its own, rather than waiting
 // for threads it does not have. Its pool is the limit: the first large
-// write starts exactly the two threads, the next one none.
+// write starts exactly one thread (the writing thread deflates too), the
+// next one none.
 TEST(BlockDeflate, AForkedChildMakesItsOwnPool) {
     ThreadCount count(2);
     auto png = LoadPng(PhotoLikePng(800, 500, 6, 8));
@@ -477,14 +486,14 @@ TEST(BlockDeflate, AForkedChildMakesItsOwnPool) {
         alarm(30);  // a child waiting for the parent's threads ends here
         const size_t alone = ProcessThreads();
         if (WritePng(*png) != expected) _exit(1);
-        if (ThreadsSettledAt(alone + 2) != alone + 2) _exit(2);
+        if (ThreadsSettledAt(alone + 1) != alone + 1) _exit(2);
         if (WritePng(*png) != expected) _exit(1);
-        _exit(ThreadsSettledAt(alone + 2) == alone + 2 ? 0 : 2);
+        _exit(ThreadsSettledAt(alone + 1) == alone + 1 ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    // 1: a different file; 2: not exactly two more threads.
+    // 1: a different file; 2: not exactly one more thread.
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
 }
 
