@@ -139,10 +139,10 @@ int StartDeflate(TStream* destination, uint8_t level, uint32_t bufferBytes,
                  TDeflateContext& context);
 void EndDeflate(TDeflateContext& context);
 // After StartDeflate, before the first byte is fed: the inputBytes bytes
-// that follow are cut into blocks deflated side by side on a small pool of
-// threads (on the calling thread where there is a single core), which join
-// into one zlib stream; it differs from the single stream's bytes and is a
-// little larger. estimatedOutput, the estimated deflated size of the input,
+// that follow are cut into blocks deflated side by side by the calling
+// thread and a pool thread (by the calling thread alone where there is a
+// single core), which join into one zlib stream; it differs from the single
+// stream's bytes and is a little larger. estimatedOutput, the estimated deflated size of the input,
 // sets how many blocks there are. The blocks, and so the output, depend on
 // the input alone. Returns Z_OK, or zlib's error when the blocks' streams
 // do not start.

@@ -155,7 +155,6 @@ int TBlockDeflate::Start() {
     }
     // The feeding thread deflates too: the pool adds the others.
     if (Threads > 1) Pool = &KeptWorkerPool(Threads - 1);
-    Records.reserve(size_t(std::min<uint64_t>(InputBytes / LeastBlockBytes + 2, uint64_t(1) << 16)));
     BeginBlock();
     return Z_OK;
 }

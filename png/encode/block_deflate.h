@@ -113,8 +113,9 @@ public:
 
 private:
     using TBlock = TDeflateSlot;
-    // Two blocks deflating, two queued, one filling or waiting to be handed
-    // on: a thread that finishes a block finds the next one ready.
+    // Two blocks deflating, one queued for the pool, one filling (or done and
+    // waiting to be handed on): a thread that finishes a block finds the
+    // next one ready.
     static constexpr unsigned SlotCount = BlockLag + 2;
     // Blocks left queued for the pool when the feeding thread deflates one.
     static constexpr uint64_t KeptAhead = 1;
